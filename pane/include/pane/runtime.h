@@ -1,0 +1,66 @@
+// The window layer beneath the framework: windows with one web view each and the event loop.
+// GtkRuntime is the real one; MockRuntime keeps windows in memory for tests.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pane/result.h"
+#include "pane/web_window_builder.h"
+#include "pane/window.h"
+
+namespace pane {
+
+struct AppContext;
+
+/// One page call as the window layer received it, before any check.
+struct PageCall {
+  /// The calling web view.
+  std::string webview_label;
+  /// The URL of the document that made the call (already checked against the engine's origin).
+  std::string document_url;
+  /// The invoke key the call carried.
+  std::string key;
+  /// The request body: {"cmd": name, "args": value}.
+  std::string body;
+};
+
+/// Answer to a page call: resolved or rejected, with a JSON payload.
+using PageReply = std::function<void(bool resolved, std::string payload_json)>;
+
+/// What the window layer reports up to the framework core. Called on the event-loop thread.
+class RuntimeHost {
+ public:
+  virtual ~RuntimeHost() = default;
+  /// A page call; `reply` may be called later (or never, for dropped calls).
+  virtual void on_page_call(PageCall call, PageReply reply) = 0;
+  /// A window and its web view are gone.
+  virtual void on_window_destroyed(std::string_view label) = 0;
+};
+
+class Runtime {
+ public:
+  virtual ~Runtime() = default;
+
+  /// Creates the event loop and registers the framework's protocols. An error is an error of
+  /// building the application.
+  virtual Result<void> init(RuntimeHost& host, const AppContext& context,
+                            std::string invoke_key) = 0;
+  /// Runs the event loop on the calling thread: `on_start` once when the loop starts, then until
+  /// the last window is gone.
+  virtual void run(std::function<void()> on_start) = 0;
+  /// Ends the event loop at its next turn, whatever windows remain.
+  virtual void quit() = 0;
+
+  virtual Result<void> create_window(WindowSettings settings) = 0;
+  /// Labels of the open windows, in creation order.
+  virtual std::vector<std::string> window_labels() const = 0;
+  /// Within the call when on the event-loop thread; the close request is always queued.
+  virtual Result<void> apply(std::string_view label, const WindowOperation& operation) = 0;
+  virtual Result<bool> is_maximized(std::string_view label) = 0;
+};
+
+}  // namespace pane

@@ -1,0 +1,127 @@
+// An in-memory window layer for tests: it records every operation and lets a test raise the
+// reports a web view would raise (navigations, downloads, pop-ups, title changes, page calls).
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "pane/app_handle.h"
+#include "pane/context.h"
+#include "pane/invoke.h"
+#include "pane/runtime.h"
+
+namespace pane::detail {
+class AppCore;
+}
+
+namespace pane::testing {
+
+struct MockWindow {
+  WindowSettings settings;
+  std::string title;
+  bool maximized = false;
+  bool minimized = false;
+  bool visible = true;
+  bool focused = false;
+  bool close_requested = false;
+};
+
+/// One operation as the window layer received it.
+struct OperationRecord {
+  std::string label;
+  std::string operation;  // operation_name()
+  friend bool operator==(const OperationRecord&, const OperationRecord&) = default;
+};
+
+struct PageAnswer {
+  bool resolved = false;
+  nlohmann::json payload;
+};
+
+class MockRuntime : public Runtime {
+ public:
+  MockRuntime() = default;
+
+  // Runtime
+  Result<void> init(RuntimeHost& host, const AppContext& context, std::string invoke_key) override;
+  void run(std::function<void()> on_start) override;
+  void quit() override { quit_requested = true; }
+  Result<void> create_window(WindowSettings settings) override;
+  std::vector<std::string> window_labels() const override;
+  Result<void> apply(std::string_view label, const WindowOperation& operation) override;
+  Result<bool> is_maximized(std::string_view label) override;
+
+  // --- what a test sets --------------------------------------------------------------------
+  /// Called by run() after the loop's start work; the loop "ends" when it returns.
+  std::function<void(MockRuntime&)> while_running;
+  /// Makes init() fail with this text.
+  std::optional<std::string> fail_init;
+  /// Makes the next create_window() fail with this text.
+  std::optional<std::string> fail_next_create;
+  /// Makes every operation fail with this text (it is still recorded).
+  std::optional<std::string> fail_operations;
+  /// Makes is_maximized() fail with this text.
+  std::optional<std::string> fail_maximized_query;
+
+  // --- what a test reads -------------------------------------------------------------------
+  std::vector<OperationRecord> operations;
+  bool quit_requested = false;
+  int run_calls = 0;
+  /// Labels in creation order, including closed windows.
+  std::vector<std::string> created;
+
+  MockWindow* window(std::string_view label);
+
+  // --- reports a web view would raise --------------------------------------------------------
+  /// A top-level navigation; queued closes take effect afterwards, as after a loop turn.
+  NavigationDecision navigate(std::string_view label, std::string_view url);
+  /// A download report; nothing (false) when the window has no download handler.
+  bool download(std::string_view label, WebDownloadEvent& event);
+  NewWindowDecision request_new_window(std::string_view label, std::string_view url,
+                                       NewWindowFeatures features = {});
+  void change_title(std::string_view label, std::string title);
+  /// A page call with this run's key unless `key` is given; nothing when it was not answered.
+  std::optional<PageAnswer> page_call(std::string_view label, std::string_view document_url,
+                                      std::string_view command, nlohmann::json args,
+                                      std::optional<std::string> key = std::nullopt);
+  /// A call with a raw body (for bridge tests).
+  std::optional<PageAnswer> raw_page_call(std::string_view label, std::string_view document_url,
+                                          std::string body,
+                                          std::optional<std::string> key = std::nullopt);
+  /// Destroys the window at once (the user closed it).
+  void destroy_window(std::string_view label);
+  /// Carries out queued close requests.
+  void run_pending();
+
+  const std::string& invoke_key() const { return invoke_key_; }
+
+ private:
+  RuntimeHost* host_ = nullptr;
+  std::string invoke_key_;
+  std::vector<std::unique_ptr<MockWindow>> windows_;
+  std::deque<std::string> pending_closes_;
+};
+
+/// An application on a MockRuntime that is not running: for testing handlers.
+class MockApp {
+ public:
+  MockApp();
+  explicit MockApp(AppContext context, InvokeHandler invoke_handler = {});
+  ~MockApp();
+
+  AppHandle handle() const;
+  MockRuntime& runtime() { return *runtime_; }
+
+ private:
+  std::shared_ptr<detail::AppCore> core_;
+  MockRuntime* runtime_ = nullptr;
+};
+
+}  // namespace pane::testing

@@ -1,0 +1,183 @@
+#include "pane/testing/mock_runtime.h"
+
+#include <algorithm>
+
+#include "core/app_core.h"
+#include "pane/app.h"
+
+namespace pane::testing {
+
+Result<void> MockRuntime::init(RuntimeHost& host, const AppContext&, std::string invoke_key) {
+  if (fail_init) return Error{*fail_init};
+  host_ = &host;
+  invoke_key_ = std::move(invoke_key);
+  return {};
+}
+
+void MockRuntime::run(std::function<void()> on_start) {
+  ++run_calls;
+  on_start();
+  if (!quit_requested && while_running) while_running(*this);
+}
+
+Result<void> MockRuntime::create_window(WindowSettings settings) {
+  if (fail_next_create) {
+    Error e{*fail_next_create};
+    fail_next_create.reset();
+    return e;
+  }
+  auto w = std::make_unique<MockWindow>();
+  w->title = settings.title;
+  w->settings = std::move(settings);
+  created.push_back(w->settings.label);
+  windows_.push_back(std::move(w));
+  return {};
+}
+
+std::vector<std::string> MockRuntime::window_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& w : windows_) labels.push_back(w->settings.label);
+  return labels;
+}
+
+MockWindow* MockRuntime::window(std::string_view label) {
+  for (auto& w : windows_) {
+    if (w->settings.label == label) return w.get();
+  }
+  return nullptr;
+}
+
+Result<void> MockRuntime::apply(std::string_view label, const WindowOperation& operation) {
+  operations.push_back({std::string(label), std::string(operation_name(operation))});
+  MockWindow* w = window(label);
+  if (w == nullptr) return Error{"window not found"};
+  if (fail_operations) return Error{*fail_operations};
+  std::visit(
+      [&](const auto& o) {
+        using T = std::decay_t<decltype(o)>;
+        if constexpr (std::is_same_v<T, op::Show>) w->visible = true;
+        if constexpr (std::is_same_v<T, op::Unminimize>) w->minimized = false;
+        if constexpr (std::is_same_v<T, op::SetFocus>) w->focused = true;
+        if constexpr (std::is_same_v<T, op::Minimize>) w->minimized = true;
+        if constexpr (std::is_same_v<T, op::Maximize>) w->maximized = true;
+        if constexpr (std::is_same_v<T, op::Unmaximize>) w->maximized = false;
+        if constexpr (std::is_same_v<T, op::SetTitle>) w->title = o.title;
+        if constexpr (std::is_same_v<T, op::CloseRequest>) {
+          w->close_requested = true;
+          pending_closes_.push_back(std::string(label));
+        }
+      },
+      operation);
+  return {};
+}
+
+Result<bool> MockRuntime::is_maximized(std::string_view label) {
+  if (fail_maximized_query) return Error{*fail_maximized_query};
+  MockWindow* w = window(label);
+  if (w == nullptr) return Error{"window not found"};
+  return w->maximized;
+}
+
+NavigationDecision MockRuntime::navigate(std::string_view label, std::string_view url) {
+  MockWindow* w = window(label);
+  auto parsed = Url::parse(url);
+  NavigationDecision decision = NavigationDecision::allow;
+  // Like the engine, an unparsable address never reaches the handler.
+  if (w != nullptr && parsed && w->settings.navigation_handler) {
+    decision = w->settings.navigation_handler(*parsed);
+  }
+  run_pending();
+  return decision;
+}
+
+bool MockRuntime::download(std::string_view label, WebDownloadEvent& event) {
+  MockWindow* w = window(label);
+  if (w == nullptr || !w->settings.download_handler || !*w->settings.download_handler) {
+    return false;
+  }
+  auto handler = w->settings.download_handler;  // the window may close during the dialog
+  auto* core = dynamic_cast<detail::AppCore*>(host_);
+  WebView source(core != nullptr ? core->handle() : AppHandle(), std::string(label));
+  return (*handler)(source, event);
+}
+
+NewWindowDecision MockRuntime::request_new_window(std::string_view label, std::string_view url,
+                                                  NewWindowFeatures features) {
+  MockWindow* w = window(label);
+  auto parsed = Url::parse(url);
+  if (w == nullptr || !parsed || !w->settings.new_window_handler) {
+    return NewWindowDecision::deny();
+  }
+  auto* core = dynamic_cast<detail::AppCore*>(host_);
+  WebView opener(core != nullptr ? core->handle() : AppHandle(), std::string(label));
+  auto handler = w->settings.new_window_handler;
+  return handler(NewWindowRequest{*parsed, features, opener});
+}
+
+void MockRuntime::change_title(std::string_view label, std::string title) {
+  MockWindow* w = window(label);
+  if (w == nullptr || !w->settings.title_change_handler) return;
+  auto* core = dynamic_cast<detail::AppCore*>(host_);
+  WebView source(core != nullptr ? core->handle() : AppHandle(), std::string(label));
+  auto handler = w->settings.title_change_handler;
+  handler(source, std::move(title));
+}
+
+std::optional<PageAnswer> MockRuntime::raw_page_call(std::string_view label,
+                                                     std::string_view document_url,
+                                                     std::string body,
+                                                     std::optional<std::string> key) {
+  if (host_ == nullptr) return std::nullopt;
+  std::optional<PageAnswer> answer;
+  host_->on_page_call(PageCall{std::string(label), std::string(document_url),
+                               key.value_or(invoke_key_), std::move(body)},
+                      [&answer](bool resolved, std::string payload) {
+                        answer = PageAnswer{resolved, nlohmann::json::parse(payload)};
+                      });
+  run_pending();
+  return answer;
+}
+
+std::optional<PageAnswer> MockRuntime::page_call(std::string_view label,
+                                                 std::string_view document_url,
+                                                 std::string_view command, nlohmann::json args,
+                                                 std::optional<std::string> key) {
+  nlohmann::json body = {{"cmd", command}, {"args", std::move(args)}};
+  return raw_page_call(label, document_url, body.dump(), std::move(key));
+}
+
+void MockRuntime::destroy_window(std::string_view label) {
+  auto it = std::find_if(windows_.begin(), windows_.end(),
+                         [&](const auto& w) { return w->settings.label == label; });
+  if (it == windows_.end()) return;
+  auto gone = std::move(*it);  // handlers live until the report below has been made
+  windows_.erase(it);
+  if (host_ != nullptr) host_->on_window_destroyed(gone->settings.label);
+}
+
+void MockRuntime::run_pending() {
+  while (!pending_closes_.empty()) {
+    std::string label = std::move(pending_closes_.front());
+    pending_closes_.pop_front();
+    destroy_window(label);
+  }
+}
+
+MockApp::MockApp() : MockApp(AppContext{}) {}
+
+MockApp::MockApp(AppContext context, InvokeHandler invoke_handler) {
+  auto runtime = std::make_unique<MockRuntime>();
+  runtime_ = runtime.get();
+  AppBuilder builder;
+  std::string key = builder.invoke_key();
+  core_ = std::make_shared<detail::AppCore>(std::move(runtime), std::move(context),
+                                            std::move(invoke_handler), key);
+  (void)runtime_->init(*core_, core_->context(), key);
+  (void)core_->start_command_groups();
+}
+
+MockApp::~MockApp() = default;
+
+AppHandle MockApp::handle() const { return core_->handle(); }
+
+}  // namespace pane::testing
