@@ -34,9 +34,11 @@ class AssetProvider {
   virtual std::vector<ContentSecurityHash> csp_hashes_for_page(std::string_view key) const = 0;
 };
 
-/// The page protocol's request-path rule: drop one trailing "/", percent-decode, empty becomes
-/// "index.html", prefix "/", then try the key, key + ".html", key + "/index.html" and
-/// "/index.html". Returns the key that was found and its bytes.
+/// The page protocol's request-path rule: drop one trailing "/", percent-decode (a "%" that
+/// starts no valid escape stays literal), empty becomes "index.html", add a leading "/" when
+/// missing, then try the key, key + ".html", key + "/index.html" and "/index.html". The decoded
+/// path is only a key into `assets`, never a file name, so "../" cannot leave the table.
+/// Returns the key that was found and its bytes; nothing when even "/index.html" is absent.
 std::optional<std::pair<std::string, std::vector<std::uint8_t>>> resolve_asset_request(
     const AssetProvider& assets, std::string_view request_path);
 

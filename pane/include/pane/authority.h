@@ -17,7 +17,13 @@
 
 namespace pane {
 
-/// A case-sensitive glob: "*" matches any run of characters, the empty run included.
+namespace detail {
+struct CompiledUrlPattern;
+}
+
+/// A case-sensitive glob: "*" matches any run of characters, the empty run included; every other
+/// character matches itself. "?" and "[" are refused at compile time rather than read literally,
+/// so a pattern written for a richer glob syntax fails loudly instead of matching nothing.
 class GlobPattern {
  public:
   static Result<GlobPattern> compile(std::string_view text);
@@ -26,31 +32,37 @@ class GlobPattern {
 
  private:
   std::string source_;
+  /// The literal runs between the stars; one piece when the pattern has no star.
+  std::vector<std::string> pieces_;
 };
 
-/// A WHATWG URL Pattern, built from a constructor string; absent or empty search and hash become
-/// "*", and a pathname that is absent, empty or "/" becomes "*".
+/// A WHATWG URL Pattern, built from a constructor string ("https://*.example.com"); absent or
+/// empty search and hash become "*", and a pathname that is absent, empty or "/" becomes "*".
+/// Components hold fixed text and "*" wildcards; named groups, regular expressions, "{...}"
+/// groups and modifiers are refused at parse time.
 class UrlPattern {
  public:
   static Result<UrlPattern> parse(std::string_view text);
+  /// The URL Pattern test on the whole URL: every component matches.
   bool matches(const Url& url) const;
 
   struct Components {
     std::string protocol, username, password, hostname, port, pathname, search, hash;
   };
-  /// The pattern strings of the eight components after defaults were applied.
+  /// The pattern strings of the eight components after defaults were applied, canonicalized
+  /// (protocol and hostname lower-cased, default port dropped).
   const Components& components() const { return components_; }
 
  private:
-  struct Compiled;
   Components components_;
-  std::shared_ptr<const Compiled> compiled_;
+  std::shared_ptr<const detail::CompiledUrlPattern> compiled_;
 };
 
 /// Who may call: the application's local pages, or remote pages whose URL matches a pattern.
 struct LocalOrigin {};
 struct RemoteOrigin {
   std::string source;
+  /// Shared among copies of the grant.
   std::shared_ptr<const UrlPattern> pattern;
 };
 using CallerOrigin = std::variant<LocalOrigin, RemoteOrigin>;
@@ -62,38 +74,57 @@ struct CommandGrant {
   CallerOrigin caller_origin;
 };
 
-/// Command key ("plugin:window|close", or an application command) to its grants, ordered
-/// byte-wise.
-using GrantedCommandTable = std::map<std::string, std::vector<CommandGrant>, std::less<>>;
+/// Command key ("plugin:window|close", or an application command) to its grants in stored order,
+/// ordered byte-wise. Grants are immutable and shared, so handing them to a handler is a
+/// reference-count increment, not a deep copy.
+using GrantedCommandTable =
+    std::map<std::string, std::vector<std::shared_ptr<const CommandGrant>>, std::less<>>;
 
 /// The calling page, as the bridge classified it.
 struct Caller {
   enum class Kind { local, remote };
   Kind kind = Kind::remote;
-  /// The page's URL; always present for remote callers.
+  /// The page's URL; present whenever the bridge could parse it. A remote caller without one
+  /// matches no grant.
   std::optional<Url> url;
 };
 
-/// Local when the URL's scheme and host are the framework's local origin ("pane://localhost").
+/// Local when the URL's scheme is "pane" and its host exactly "localhost" (the framework's local
+/// origin, served by its page protocol); everything else is remote.
 Caller classify_caller(const Url& page_url);
+
+/// Whether `grant` admits the caller: its origin (local grants only local callers; remote grants
+/// remote callers whose URL matches) and its labels (a web-view pattern or a window pattern).
+bool grant_matches(const CommandGrant& grant, std::string_view window_label,
+                   std::string_view webview_label, const Caller& caller);
+
+struct AccessDecision;
 
 class CommandAuthority {
  public:
   CommandAuthority(PermissionManifestTable manifests, GrantedCommandTable granted,
                    GrantedCommandTable denied, bool app_permissions_present);
 
-  /// Copies of the grants of `command` that match the caller, in stored order; nothing when
-  /// denied, ungranted or unmatched. Takes the authority's lock for the duration of the call.
+  /// The grants of `command` that match the caller, in stored order; nothing when a denial
+  /// matches, the command has no grants or none matches. Takes the authority's lock.
   std::optional<std::vector<std::shared_ptr<const CommandGrant>>> find_matching_grants(
       std::string_view command, std::string_view window_label, std::string_view webview_label,
       const Caller& caller) const;
 
   bool app_permissions_present() const { return app_permissions_present_; }
+  /// Kept for the record; the access check does not consult it.
   const PermissionManifestTable& permission_manifests() const { return manifests_; }
   const GrantedCommandTable& granted_commands() const { return granted_; }
   const GrantedCommandTable& denied_commands() const { return denied_; }
 
  private:
+  friend AccessDecision check_access(const CommandAuthority&, std::string_view, std::string_view,
+                                     std::string_view, const Caller&);
+
+  std::optional<std::vector<std::shared_ptr<const CommandGrant>>> find_matching_grants_locked(
+      std::string_view command, std::string_view window_label, std::string_view webview_label,
+      const Caller& caller) const;
+
   mutable std::mutex mutex_;
   PermissionManifestTable manifests_;
   GrantedCommandTable granted_;
@@ -105,11 +136,17 @@ class CommandAuthority {
 struct AccessDecision {
   enum class Kind { group_command, app_command, refused };
   Kind kind = Kind::refused;
+  /// The grants that admitted the call, handed on to its handler.
   std::vector<std::shared_ptr<const CommandGrant>> grants;
 };
 
-/// The bridge's rule: "plugin:" names need a grant; other names pass for local callers while the
-/// application has no permissions of its own, else need a grant.
+/// The framework's own channel command, accepted without a grant.
+inline constexpr std::string_view kChannelFetchCommand = "plugin:__channel__|fetch";
+
+/// The bridge's rule, under the authority's lock: "plugin:" names need a grant (the channel
+/// command excepted); other names pass for local callers while the application has no
+/// permissions of its own, else need a grant. The lock is released when this returns, before any
+/// handler runs.
 AccessDecision check_access(const CommandAuthority& authority, std::string_view command,
                             std::string_view window_label, std::string_view webview_label,
                             const Caller& caller);

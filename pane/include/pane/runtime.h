@@ -58,9 +58,25 @@ class Runtime {
   virtual Result<void> create_window(WindowSettings settings) = 0;
   /// Labels of the open windows, in creation order.
   virtual std::vector<std::string> window_labels() const = 0;
+  /// Whether a window with this label is open; the lookup every handler call makes.
+  virtual bool has_window(std::string_view label) const {
+    for (const auto& l : window_labels()) {
+      if (l == label) return true;
+    }
+    return false;
+  }
   /// Within the call when on the event-loop thread; the close request is always queued.
   virtual Result<void> apply(std::string_view label, const WindowOperation& operation) = 0;
   virtual Result<bool> is_maximized(std::string_view label) = 0;
+  /// Hands `script_json`, one JSON text (ASCII only), to the framework's page API in the top
+  /// frame of the web view `label`; the way host events reach a page (pane/events.h). Called on
+  /// the event-loop thread; the page may receive the text later. An error when the web view is
+  /// gone or the runtime cannot reach pages.
+  virtual Result<void> deliver_to_page(std::string_view label, std::string script_json) {
+    (void)label;
+    (void)script_json;
+    return Error{"not supported"};
+  }
 };
 
 }  // namespace pane

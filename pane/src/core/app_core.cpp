@@ -102,11 +102,8 @@ namespace pane {
 
 std::optional<Window> AppHandle::find_window(std::string_view label) const {
   auto core = core_.lock();
-  if (!core) return std::nullopt;
-  for (const auto& l : core->runtime().window_labels()) {
-    if (l == label) return Window(*this, l);
-  }
-  return std::nullopt;
+  if (!core || !core->runtime().has_window(label)) return std::nullopt;
+  return Window(*this, std::string(label));
 }
 
 std::vector<std::string> AppHandle::window_labels() const {

@@ -4,6 +4,7 @@
 
 #include "core/app_core.h"
 #include "pane/app.h"
+#include "pane/events.h"
 
 namespace pane::testing {
 
@@ -38,6 +39,11 @@ std::vector<std::string> MockRuntime::window_labels() const {
   std::vector<std::string> labels;
   for (const auto& w : windows_) labels.push_back(w->settings.label);
   return labels;
+}
+
+bool MockRuntime::has_window(std::string_view label) const {
+  return std::any_of(windows_.begin(), windows_.end(),
+                     [&](const auto& w) { return w->settings.label == label; });
 }
 
 MockWindow* MockRuntime::window(std::string_view label) {
@@ -76,6 +82,18 @@ Result<bool> MockRuntime::is_maximized(std::string_view label) {
   MockWindow* w = window(label);
   if (w == nullptr) return Error{"window not found"};
   return w->maximized;
+}
+
+Result<void> MockRuntime::deliver_to_page(std::string_view label, std::string script_json) {
+  if (fail_deliveries) return Error{*fail_deliveries};
+  if (!has_window(label)) return Error{"window not found"};
+  // Pages are handed ASCII only, so the text can go into a script as it is.
+  if (std::any_of(script_json.begin(), script_json.end(),
+                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    return Error{"the text for the page is not ASCII"};
+  }
+  deliveries.push_back({std::string(label), nlohmann::json::parse(script_json)});
+  return {};
 }
 
 NavigationDecision MockRuntime::navigate(std::string_view label, std::string_view url) {
@@ -159,6 +177,8 @@ void MockRuntime::run_pending() {
   while (!pending_closes_.empty()) {
     std::string label = std::move(pending_closes_.front());
     pending_closes_.pop_front();
+    auto* core = dynamic_cast<detail::AppCore*>(host_);
+    if (core != nullptr && emit_close_requested(core->handle(), label)) continue;
     destroy_window(label);
   }
 }

@@ -6,20 +6,24 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pane/assets.h"
 
 namespace morvo {
 
+/// Read-only map from URL path ("/" first, compared byte for byte) to an RFC 7932 stream. Holds
+/// views of static data only; immutable, so it may be used from any thread.
 class EmbeddedAssetTable final : public pane::AssetProvider {
  public:
   using StoredBytes = std::span<const std::uint8_t>;
 
-  EmbeddedAssetTable(std::map<std::string_view, StoredBytes> assets,
-                     std::vector<pane::ContentSecurityHash> global_csp_hashes,
-                     std::map<std::string_view, std::vector<pane::ContentSecurityHash>>
-                         html_csp_hashes);
+  /// The keys and hash lists must outlive the table (the built table uses static data).
+  EmbeddedAssetTable(
+      std::map<std::string_view, StoredBytes> assets,
+      std::vector<pane::ContentSecurityHash> global_csp_hashes,
+      std::map<std::string_view, std::vector<pane::ContentSecurityHash>> html_csp_hashes);
 
   /// Does nothing.
   void asset_setup_hook(const pane::AppHandle& app) override;

@@ -40,6 +40,12 @@ struct OperationRecord {
   friend bool operator==(const OperationRecord&, const OperationRecord&) = default;
 };
 
+/// One text handed to a page (Runtime::deliver_to_page), parsed.
+struct PageDelivery {
+  std::string label;
+  nlohmann::json message;
+};
+
 struct PageAnswer {
   bool resolved = false;
   nlohmann::json payload;
@@ -55,8 +61,10 @@ class MockRuntime : public Runtime {
   void quit() override { quit_requested = true; }
   Result<void> create_window(WindowSettings settings) override;
   std::vector<std::string> window_labels() const override;
+  bool has_window(std::string_view label) const override;
   Result<void> apply(std::string_view label, const WindowOperation& operation) override;
   Result<bool> is_maximized(std::string_view label) override;
+  Result<void> deliver_to_page(std::string_view label, std::string script_json) override;
 
   // --- what a test sets --------------------------------------------------------------------
   /// Called by run() after the loop's start work; the loop "ends" when it returns.
@@ -69,6 +77,8 @@ class MockRuntime : public Runtime {
   std::optional<std::string> fail_operations;
   /// Makes is_maximized() fail with this text.
   std::optional<std::string> fail_maximized_query;
+  /// Makes every delivery to a page fail with this text (nothing is recorded).
+  std::optional<std::string> fail_deliveries;
 
   // --- what a test reads -------------------------------------------------------------------
   std::vector<OperationRecord> operations;
@@ -76,6 +86,8 @@ class MockRuntime : public Runtime {
   int run_calls = 0;
   /// Labels in creation order, including closed windows.
   std::vector<std::string> created;
+  /// What was handed to pages, in order.
+  std::vector<PageDelivery> deliveries;
 
   MockWindow* window(std::string_view label);
 
@@ -97,7 +109,8 @@ class MockRuntime : public Runtime {
                                           std::optional<std::string> key = std::nullopt);
   /// Destroys the window at once (the user closed it).
   void destroy_window(std::string_view label);
-  /// Carries out queued close requests.
+  /// Carries out queued close requests, through the framework's close path: a window whose page
+  /// listens for the close-requested event stays open (pane::emit_close_requested).
   void run_pending();
 
   const std::string& invoke_key() const { return invoke_key_; }

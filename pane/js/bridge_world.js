@@ -1,0 +1,47 @@
+// The bridge's sender, run at document start in the isolated script world "pane-bridge" of the
+// top frame only. It alone holds this run's invoke key, which the page's scripts and every frame
+// cannot reach. It takes the calls that the page API (page_api.js) hands over on the document,
+// posts each to the IPC scheme with the key and the sending document's URL, and hands the answer
+// back. A call that is dropped on the way gets a "pane:drop" and no answer. Messages of the host
+// (events) arrive through __paneBridgeDeliver, which the host evaluates in this world, and go on
+// to the page API as "pane:host".
+(function () {
+  'use strict';
+  // Related web views share one content manager, so this may be attached more than once.
+  if (globalThis.__paneBridgeSender) return;
+  Object.defineProperty(globalThis, '__paneBridgeSender', {value: true});
+
+  // Filled in when the script is attached; always lowercase hex.
+  const KEY = '@PANE_INVOKE_KEY@';
+  const ENDPOINT = 'pane-ipc://localhost/';
+
+  function tell(type, detail) {
+    document.dispatchEvent(new CustomEvent(type, {detail}));
+  }
+
+  Object.defineProperty(globalThis, '__paneBridgeDeliver', {
+    value: (text) => {
+      if (typeof text === 'string') tell('pane:host', text);
+    },
+  });
+
+  document.addEventListener('pane:call', (event) => {
+    const text = event.detail;
+    if (typeof text !== 'string') return;
+    const colon = text.indexOf(':');
+    const id = text.slice(0, colon);
+    if (colon < 1 || !/^[0-9]+$/.test(id)) return;
+    fetch(ENDPOINT, {
+      method: 'POST',
+      headers: {'Content-Type': 'application/json', 'X-Pane-Key': KEY, 'X-Pane-Url': location.href},
+      body: text.slice(colon + 1),
+    })
+      .then(async (response) => {
+        const resolved = response.headers.get('X-Pane-Resolved');
+        if (!response.ok || (resolved !== 'true' && resolved !== 'false')) throw new Error('dropped');
+        const payload = await response.text();
+        tell('pane:reply', id + ':' + (resolved === 'true' ? '1' : '0') + ':' + payload);
+      })
+      .catch(() => tell('pane:drop', id));
+  });
+})();

@@ -1,0 +1,223 @@
+#include "bridge.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "glib_ptr.h"
+#include "ipc_call.h"
+#include "main_tasks.h"
+#include "pane/bridge.h"
+#include "pane/fatal.h"
+
+namespace pane::embedded {
+extern const std::string_view bridge_world_js;
+}
+
+namespace pane::gtk {
+namespace {
+
+using UserScriptPtr = UniqueHandle<WebKitUserScript, webkit_user_script_unref>;
+
+constexpr const char* kKeyPlaceholder = "@PANE_INVOKE_KEY@";
+/// Marks a web context whose IPC scheme is registered, and a content manager that has the
+/// bridge's scripts.
+constexpr const char* kRegisteredMark = "pane-ipc-registered";
+constexpr const char* kAttachedMark = "pane-bridge-attached";
+
+// --- the main context --------------------------------------------------------------------------
+
+bool on_main_context() { return g_main_context_is_owner(g_main_context_default()) != FALSE; }
+
+/// Runs `task` on the main context: at once when already there, else through the main loop.
+void run_on_main(std::function<void()> task) {
+  if (on_main_context()) {
+    task();
+  } else {
+    post_to_main(std::move(task));
+  }
+}
+
+// --- one request waiting for its answer ----------------------------------------------------------
+
+/// Completes one IPC request exactly once. A request that gets no answer (a dropped call) fails
+/// when its last reference goes, so the engine never keeps it open; the page's sender then
+/// leaves the call unsettled. Lives and dies on the main context.
+class PendingCall {
+ public:
+  PendingCall(WebKitURISchemeRequest* request, std::string origin)
+      : request_(GObjectPtr<WebKitURISchemeRequest>::ref(request)), origin_(std::move(origin)) {}
+  PendingCall(const PendingCall&) = delete;
+  PendingCall& operator=(const PendingCall&) = delete;
+  ~PendingCall() {
+    if (request_) fail(request_.get());
+  }
+
+  void answer(bool resolved, std::string payload) {
+    if (!request_) return;
+    auto request = std::move(request_);
+    const gsize size = payload.size();
+    auto* owned = new std::string(std::move(payload));
+    g_bytes_ptr bytes(g_bytes_new_with_free_func(owned->data(), size, destroy_string, owned));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+    GObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+    webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), "application/json");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin_.c_str());
+    soup_message_headers_append(headers, "Access-Control-Expose-Headers", kResolvedHeader);
+    soup_message_headers_append(headers, kResolvedHeader, resolved ? "true" : "false");
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes them
+    webkit_uri_scheme_request_finish_with_response(request.get(), response.get());
+  }
+
+  static void fail(WebKitURISchemeRequest* request) {
+    g_error_ptr error(
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "page call dropped"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+  }
+
+ private:
+  static void destroy_string(gpointer data) { delete static_cast<std::string*>(data); }
+
+  GObjectPtr<WebKitURISchemeRequest> request_;
+  std::string origin_;
+};
+
+/// Shared by the copies of one reply; released (and so failed when unanswered) on the main
+/// context whichever thread lets go last.
+std::shared_ptr<PendingCall> share_pending(std::unique_ptr<PendingCall> call) {
+  return std::shared_ptr<PendingCall>(call.release(),
+                                      [](PendingCall* p) { run_on_main([p] { delete p; }); });
+}
+
+// --- reading a request ---------------------------------------------------------------------------
+
+std::optional<std::string> header(SoupMessageHeaders* headers, const char* name) {
+  const char* value = headers != nullptr ? soup_message_headers_get_one(headers, name) : nullptr;
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+/// The body, at most `limit` + 1 bytes of it; nothing when it cannot be read.
+std::optional<std::string> read_bounded(WebKitURISchemeRequest* request, std::size_t limit) {
+  GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+  std::string body;
+  if (!stream) return body;
+  char buffer[64 * 1024];
+  while (body.size() <= limit) {
+    const std::size_t want = std::min(sizeof buffer, limit + 1 - body.size());
+    g_error_ptr error;
+    const gssize got = g_input_stream_read(stream.get(), buffer, want, nullptr, error.out());
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    body.append(buffer, static_cast<std::size_t>(got));
+  }
+  return body;
+}
+
+struct IpcScheme {
+  RuntimeHost& host;
+  std::function<std::string(WebKitWebView*)> label_of;
+};
+
+void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto& scheme = *static_cast<IpcScheme*>(data);
+  IpcRequest in;
+  in.method = webkit_uri_scheme_request_get_http_method(request) != nullptr
+                  ? webkit_uri_scheme_request_get_http_method(request)
+                  : "";
+  if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
+    in.webview_label = scheme.label_of(view);
+    if (const char* uri = webkit_web_view_get_uri(view)) in.webview_uri = uri;
+  }
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  in.key = header(headers, kKeyHeader);
+  in.origin = header(headers, "Origin");
+  in.document_url = header(headers, kDocumentUrlHeader);
+  if (in.method == "POST") {
+    auto body = read_bounded(request, kMaxCallBodyBytes);
+    if (!body)
+      in.method = "POST with an unreadable body";
+    else
+      in.body = std::move(*body);
+  }
+  const std::string label = in.webview_label;
+  std::string origin = in.origin.value_or(std::string());
+  auto call = accept_ipc_request(std::move(in));
+  if (!call) {
+    print_error_line("pane: dropped a page call from web view '" + label +
+                     "': " + call.error().message);
+    PendingCall::fail(request);
+    return;
+  }
+  auto pending = share_pending(std::make_unique<PendingCall>(request, std::move(origin)));
+  scheme.host.on_page_call(std::move(*call), [pending](bool resolved, std::string payload) {
+    run_on_main([pending, resolved, payload = std::move(payload)]() mutable {
+      pending->answer(resolved, std::move(payload));
+    });
+  });
+}
+
+}  // namespace
+
+std::string bridge_world_script(std::string_view invoke_key) {
+  const bool hex =
+      !invoke_key.empty() && std::all_of(invoke_key.begin(), invoke_key.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+      });
+  if (!hex) fatal_error("the invoke key is not lowercase hex");
+  std::string text(embedded::bridge_world_js);
+  const auto at = text.find(kKeyPlaceholder);
+  if (at == std::string::npos || text.find(kKeyPlaceholder, at + 1) != std::string::npos) {
+    fatal_error("the bridge's sender script has no single key placeholder");
+  }
+  text.replace(at, std::string_view(kKeyPlaceholder).size(), invoke_key);
+  return text;
+}
+
+void register_ipc_scheme(WebKitWebContext* context, RuntimeHost& host,
+                         std::function<std::string(WebKitWebView*)> label_of) {
+  if (g_object_get_data(G_OBJECT(context), kRegisteredMark) != nullptr) return;
+  g_object_set_data(G_OBJECT(context), kRegisteredMark, GINT_TO_POINTER(1));
+  // Secure, so https pages may call it; CORS-enabled, so their fetch reaches it with its headers.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kIpcScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kIpcScheme);
+  webkit_web_context_register_uri_scheme(
+      context, kIpcScheme, on_ipc_request, new IpcScheme{host, std::move(label_of)},
+      [](gpointer data) { delete static_cast<IpcScheme*>(data); });
+}
+
+void attach_bridge_scripts(WebKitUserContentManager* manager, const std::string& invoke_key,
+                           const AppContext& context) {
+  if (g_object_get_data(G_OBJECT(manager), kAttachedMark) != nullptr) return;
+  g_object_set_data(G_OBJECT(manager), kAttachedMark, GINT_TO_POINTER(1));
+  for (std::string_view script : context.global_api_scripts) {
+    const std::string text(script);
+    UserScriptPtr page(webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                              nullptr));
+    webkit_user_content_manager_add_script(manager, page.get());
+  }
+  const std::string sender_text = bridge_world_script(invoke_key);
+  UserScriptPtr sender(webkit_user_script_new_for_world(
+      sender_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr));
+  webkit_user_content_manager_add_script(manager, sender.get());
+}
+
+void deliver_to_page(WebKitWebView* view, std::string_view message_json) {
+  // A string literal, whatever the text holds; the sender hands it on to the page API.
+  const std::string script = "globalThis.__paneBridgeDeliver(" +
+                             nlohmann::json(std::string(message_json))
+                                 .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) +
+                             ")";
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
+                                      kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace pane::gtk

@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+"""Runs a command inside private mount, network and process namespaces set up for the end-to-end tests.
+
+    sudo /usr/bin/python3 tests/e2e/harness/netns.py -- COMMAND [ARGS...]
+
+Inside, only the loopback device exists; it carries 127.0.0.1 and 127.0.0.2 (glibc's
+AI_ADDRCONFIG, which the web engine's resolver uses, answers nothing while 127.0.0.1 is the only
+IPv4 address). A generated hosts file maps the service's and the icon network's names to
+127.0.0.1, and the system CA bundle plus a throw-away test CA is mounted over the system bundle.
+/tmp is a private tmpfs, so the X server's display number and sockets never meet another run's.
+Both mounts vanish with the namespace, and every process started inside ends with it, however
+the run ends (the process namespace's first process is this script). The command gets:
+
+    MORVO_E2E_NETNS=1       the namespace is ready
+    MORVO_E2E_STATE=DIR     ca.pem, server.pem, server.key and hosts of this run
+
+The command's exit code is returned.
+"""
+
+import os
+import pathlib
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent))
+
+from harness import certs, hostnames  # noqa: E402
+
+HOSTS = pathlib.Path("/etc/hosts")
+BUNDLE = certs.SYSTEM_BUNDLE
+MARKER = "MORVO_E2E_NETNS"
+STATE = "MORVO_E2E_STATE"
+
+
+def inside():
+    return os.environ.get(MARKER) == "1"
+
+
+def _run(*argv):
+    subprocess.run(argv, check=True)
+
+
+def _check_resolution():
+    for name in (hostnames.SERVICE_HOST, hostnames.ICON_CDN_HOST):
+        found = {
+            info[4][0]
+            for info in socket.getaddrinfo(name, 443, socket.AF_UNSPEC, socket.SOCK_STREAM, 0, socket.AI_ADDRCONFIG)
+        }
+        if found != {"127.0.0.1"}:
+            raise SystemExit(f"netns: {name} resolves to {sorted(found)}, expected 127.0.0.1 only")
+
+
+def _prepare(state):
+    _run("ip", "link", "set", "lo", "up")
+    _run("ip", "addr", "add", "127.0.0.2/32", "dev", "lo")
+    pki = certs.make_test_pki(state, list(hostnames.ALL_HOSTS))
+    (state / "hosts").write_text(hostnames.hosts_file_text())
+    certs.write_trust_bundle(state / "ca-bundle.crt", pki["ca"])
+    _run("mount", "--bind", str(state / "hosts"), str(HOSTS))
+    _run("mount", "--bind", str(state / "ca-bundle.crt"), str(BUNDLE))
+    _check_resolution()
+
+
+def _wait_reaping(child):
+    """Waits for child while reaping every orphan, as the first process of a namespace must."""
+    while True:
+        pid, status = os.wait()
+        if pid == child.pid:
+            child.returncode = os.waitstatus_to_exitcode(status)
+            return child.returncode
+
+
+def _inner(command):
+    _run("mount", "--make-rprivate", "/")
+    _run("mount", "-t", "tmpfs", "-o", "mode=1777,size=50%", "morvo-e2e-tmp", "/tmp")
+    state = pathlib.Path(tempfile.mkdtemp(prefix="morvo-e2e-netns-"))
+    try:
+        _prepare(state)
+        env = dict(os.environ, **{MARKER: "1", STATE: str(state)})
+        child = subprocess.Popen(command, env=env)
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            signal.signal(sig, lambda signum, _frame: child.send_signal(signum))
+        code = _wait_reaping(child)
+        return code if code >= 0 else 128 - code
+    finally:
+        for target in (BUNDLE, HOSTS):
+            subprocess.run(["umount", str(target)], stderr=subprocess.DEVNULL)
+        shutil.rmtree(state, ignore_errors=True)
+
+
+def run(command):
+    """Runs command in the namespace (entering it first unless already inside); returns its code."""
+    if inside():
+        return subprocess.call(command)
+    if os.geteuid() != 0:
+        raise SystemExit("netns: the end-to-end namespace needs root (run with sudo)")
+    unshare = ["unshare", "--mount", "--net", "--pid", "--mount-proc", "--fork", "--kill-child"]
+    child = subprocess.Popen([*unshare, sys.executable, str(pathlib.Path(__file__).resolve()), "--inner", "--", *command])
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, lambda signum, _frame: child.send_signal(signum))
+    return child.wait()
+
+
+def main(argv):
+    inner = bool(argv) and argv[0] == "--inner"
+    if inner:
+        argv = argv[1:]
+    if argv and argv[0] == "--":
+        argv = argv[1:]
+    if not argv:
+        raise SystemExit(__doc__)
+    return _inner(argv) if inner else run(argv)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

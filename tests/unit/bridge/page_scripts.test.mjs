@@ -1,0 +1,248 @@
+// The page API (page world) and the bridge's sender (isolated world) as the engine runs them:
+// two script worlds sharing one document, with the IPC fetch replaced by a recording fake.
+import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import {join} from 'node:path';
+import {test} from 'node:test';
+import vm from 'node:vm';
+
+const JS_DIR = process.env.PANE_JS_DIR ?? new URL('../../../pane/js', import.meta.url).pathname;
+const PAGE_API = readFileSync(join(JS_DIR, 'page_api.js'), 'utf8');
+const SENDER = readFileSync(join(JS_DIR, 'bridge_world.js'), 'utf8');
+const KEY = '00112233445566778899aabbccddeeff';
+const PAGE_URL = 'https://www.morvo.example/tools?x=1#top';
+
+class FakeElement {
+  constructor(attributes = {}) {
+    this.attributes = attributes;
+  }
+  getAttribute(name) {
+    return Object.hasOwn(this.attributes, name) ? this.attributes[name] : null;
+  }
+}
+
+/// Listeners by type; dispatch calls them in order, as a document does at its target phase.
+class FakeDocument {
+  constructor() {
+    this.listeners = new Map();
+  }
+  addEventListener(type, listener) {
+    if (!this.listeners.has(type)) this.listeners.set(type, []);
+    this.listeners.get(type).push(listener);
+  }
+  dispatchEvent(event) {
+    for (const listener of this.listeners.get(event.type) ?? []) listener(event);
+    return true;
+  }
+}
+
+/// One document with a page world and an isolated world. `answer(request)` gives the fake
+/// IPC response: {resolved, payload} or null for a dropped call.
+function makePage({answer = () => ({resolved: true, payload: 'null'}), senders = 1, timer = setTimeout} = {}) {
+  const document = new FakeDocument();
+  const requests = [];
+  const page = vm.createContext({document, CustomEvent, Element: FakeElement, setTimeout: timer});
+  page.window = page;
+  vm.runInContext(PAGE_API, page);
+  const isolated = vm.createContext({
+    document,
+    CustomEvent,
+    location: {href: PAGE_URL},
+    fetch(url, init) {
+      const request = {url, ...init};
+      requests.push(request);
+      const reply = answer(request);
+      if (reply === null) return Promise.reject(new TypeError('Load failed'));
+      return Promise.resolve({
+        ok: true,
+        headers: {get: (name) => (name === 'X-Pane-Resolved' ? String(reply.resolved) : null)},
+        text: () => Promise.resolve(reply.payload),
+      });
+    },
+  });
+  for (let i = 0; i < senders; ++i) {
+    vm.runInContext(SENDER.replace('@PANE_INVOKE_KEY@', KEY), isolated);
+  }
+  return {page, isolated, document, requests, api: page.__PANE__};
+}
+
+async function settled(promise) {
+  let state = 'pending';
+  promise.then(
+    (value) => (state = {resolved: value}),
+    (error) => (state = {rejected: error}),
+  );
+  for (let i = 0; i < 10; ++i) await new Promise((r) => setImmediate(r));
+  return state;
+}
+
+test('a call travels to the IPC scheme with the key and the document, and resolves', async () => {
+  const {api, requests} = makePage({answer: () => ({resolved: true, payload: '"MorvoPDF"'})});
+  const outcome = await settled(api.invoke('plugin:app|name', {a: [1, 2]}));
+  assert.deepEqual(outcome, {resolved: 'MorvoPDF'});
+  assert.equal(requests.length, 1);
+  const [request] = requests;
+  assert.equal(request.url, 'pane-ipc://localhost/');
+  assert.equal(request.method, 'POST');
+  assert.equal(request.headers['X-Pane-Key'], KEY);
+  assert.equal(request.headers['X-Pane-Url'], PAGE_URL);
+  assert.deepEqual(JSON.parse(request.body), {cmd: 'plugin:app|name', args: {a: [1, 2]}});
+});
+
+test('a rejected answer rejects with its payload; missing arguments are an empty object', async () => {
+  const {api, requests} = makePage({
+    answer: () => ({resolved: false, payload: '"Command window_control not allowed by ACL"'}),
+  });
+  const outcome = await settled(api.invoke('window_control'));
+  assert.deepEqual(outcome, {rejected: 'Command window_control not allowed by ACL'});
+  assert.deepEqual(JSON.parse(requests[0].body), {cmd: 'window_control', args: {}});
+});
+
+test('concurrent calls each get their own answer', async () => {
+  const {api} = makePage({
+    answer: (request) => ({resolved: true, payload: JSON.stringify(JSON.parse(request.body).args.n)}),
+  });
+  const outcomes = await Promise.all([1, 2, 3].map((n) => settled(api.invoke('echo', {n}))));
+  assert.deepEqual(outcomes, [{resolved: 1}, {resolved: 2}, {resolved: 3}]);
+});
+
+test('a dropped call never settles, and a forged reply cannot settle it later', async () => {
+  const {api, document} = makePage({answer: () => null});
+  const call = api.invoke('plugin:app|name');
+  assert.equal(await settled(call), 'pending');
+  document.dispatchEvent(new CustomEvent('pane:reply', {detail: '1:1:"forged"'}));
+  assert.equal(await settled(call), 'pending');
+});
+
+test('a response without the answer header counts as dropped', async () => {
+  const {api} = makePage({answer: () => ({resolved: 'maybe', payload: '1'})});
+  assert.equal(await settled(api.invoke('x')), 'pending');
+});
+
+test('replies for unknown calls and malformed replies change nothing', async () => {
+  const {api, document} = makePage({answer: () => null});
+  const call = api.invoke('x');
+  for (const detail of ['2:1:1', '1:2:1', '1:1', '1', 'x:1:1', 7, null]) {
+    document.dispatchEvent(new CustomEvent('pane:reply', {detail}));
+  }
+  assert.equal(await settled(call), 'pending');
+});
+
+test('a call that cannot be sent rejects without reaching the sender', async () => {
+  const {api, requests} = makePage();
+  const cyclic = {};
+  cyclic.self = cyclic;
+  for (const [cmd, args] of [['', {}], [7, {}], [undefined, {}], ['x', cyclic]]) {
+    const outcome = await settled(api.invoke(cmd, args));
+    assert.equal(outcome.rejected?.name, 'TypeError', String(cmd));
+  }
+  assert.equal(requests.length, 0);
+});
+
+test('the sender ignores events that are not calls of the page API', async () => {
+  const {document, requests} = makePage();
+  for (const detail of [{id: 1}, '', ':{}', 'a:{}', '1x:{}', '-1:{}']) {
+    document.dispatchEvent(new CustomEvent('pane:call', {detail}));
+  }
+  await settled(Promise.resolve());
+  assert.equal(requests.length, 0);
+});
+
+test('the global object is fixed and published once', () => {
+  const {page, api} = makePage();
+  const descriptor = Object.getOwnPropertyDescriptor(page, '__PANE__');
+  assert.equal(descriptor.writable, false);
+  assert.equal(descriptor.configurable, false);
+  assert.ok(Object.isFrozen(api));
+  assert.deepEqual(Object.keys(api), ['invoke', 'callback', 'release']);
+  vm.runInContext(PAGE_API, page);
+  assert.equal(page.__PANE__, api);
+  assert.throws(() => vm.runInContext('"use strict"; window.__PANE__ = {};', page));
+});
+
+test('the page API holds no key', () => {
+  assert.ok(!PAGE_API.includes('@PANE_INVOKE_KEY@'));
+  assert.equal((SENDER.match(/@PANE_INVOKE_KEY@/g) ?? []).length, 1);
+});
+
+test('a sender attached twice sends each call once', async () => {
+  const {api, requests} = makePage({senders: 2});
+  await settled(api.invoke('x'));
+  assert.equal(requests.length, 1);
+});
+
+test('host messages reach the registered functions of their listeners', () => {
+  const deferred = [];
+  const {api, isolated} = makePage({timer: (fn) => deferred.push(fn)});
+  const seen = [];
+  const first = api.callback((e) => seen.push(['first', e]));
+  const second = api.callback(() => {
+    throw new Error('a failing listener');
+  });
+  const third = api.callback((e) => seen.push(['third', e]));
+  const released = api.callback((e) => seen.push(['released', e]));
+  api.release(released);
+  const message = {
+    kind: 'event', event: 'progress', payload: {done: 3},
+    listeners: [{id: 10, handler: first}, {id: 11, handler: second}, {id: 12, handler: third},
+      {id: 13, handler: released}, {id: 14, handler: 999}],
+  };
+  isolated.__paneBridgeDeliver(JSON.stringify(message));
+  assert.deepEqual(JSON.parse(JSON.stringify(seen)), [
+    ['first', {event: 'progress', id: 10, payload: {done: 3}}],
+    ['third', {event: 'progress', id: 12, payload: {done: 3}}],
+  ]);
+  // The failure is rethrown later, where the engine reports it.
+  assert.equal(deferred.length, 1);
+  assert.throws(deferred[0], /a failing listener/);
+});
+
+test('malformed host messages change nothing', () => {
+  const {api, isolated} = makePage();
+  let calls = 0;
+  const handler = api.callback(() => ++calls);
+  for (const text of ['', 'null', '{', '{"kind":"other","listeners":[{"id":1,"handler":1}]}',
+    '{"kind":"event","listeners":{}}', '{"kind":"event","listeners":[null]}', 7]) {
+    isolated.__paneBridgeDeliver(text);
+  }
+  assert.equal(calls, 0);
+  assert.equal(typeof handler, 'number');
+  assert.throws(() => api.callback('not a function'));
+});
+
+const MARKED = {'data-pane-drag-region': ''};
+const dragCases = [
+  {name: 'primary press on a marked element', target: MARKED, button: 0, detail: 1,
+    command: 'plugin:window|start_dragging'},
+  {name: 'second press of a double click', target: MARKED, button: 0, detail: 2,
+    command: 'plugin:window|internal_toggle_maximize'},
+  {name: 'third press', target: MARKED, button: 0, detail: 3, command: 'plugin:window|start_dragging'},
+  {name: 'secondary button', target: MARKED, button: 2, detail: 1, command: null},
+  {name: 'middle button', target: MARKED, button: 1, detail: 1, command: null},
+  {name: 'an unmarked element inside a marked one', target: {}, button: 0, detail: 1, command: null},
+  {name: 'a marked element with a value', target: {'data-pane-drag-region': 'true'}, button: 0,
+    detail: 1, command: null},
+  {name: 'not an element', target: null, button: 0, detail: 1, command: null},
+];
+
+for (const c of dragCases) {
+  test(`drag region: ${c.name}`, async () => {
+    const {document, requests} = makePage();
+    const target = c.target === null ? document : new FakeElement(c.target);
+    document.dispatchEvent({type: 'mousedown', button: c.button, detail: c.detail, target});
+    await settled(Promise.resolve());
+    const sent = requests.map((r) => JSON.parse(r.body).cmd);
+    assert.deepEqual(sent, c.command === null ? [] : [c.command]);
+  });
+}
+
+test('a refused drag call leaves no unhandled rejection', async () => {
+  const unhandled = [];
+  const onUnhandled = (reason) => unhandled.push(reason);
+  process.on('unhandledRejection', onUnhandled);
+  const {document} = makePage({answer: () => ({resolved: false, payload: '"refused"'})});
+  document.dispatchEvent({type: 'mousedown', button: 0, detail: 1, target: new FakeElement(MARKED)});
+  await settled(Promise.resolve());
+  process.off('unhandledRejection', onUnhandled);
+  assert.deepEqual(unhandled, []);
+});
