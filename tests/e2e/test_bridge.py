@@ -191,6 +191,13 @@ def drag(xsession, x, y, dx, dy):
     xsession.xdotool("sleep", "0.3", "mouseup", "1")
 
 
+def double_click(xsession, x, y):
+    """Two presses as a person makes them: each held a moment, the second soon after the first."""
+    xsession.xdotool("mousemove", x, y, "sleep", "0.2",
+                     "mousedown", "1", "sleep", "0.12", "mouseup", "1", "sleep", "0.1",
+                     "mousedown", "1", "sleep", "0.12", "mouseup", "1")
+
+
 @pytest.fixture
 def drag_window(service, launch_client, xsession):
     service.set_root(pages.html_page(title="Drag", body=DRAG_PAGE_BODY, script=pages.REPORT_LOAD_JS + DRAG_PAGE_JS))
@@ -226,17 +233,14 @@ def test_an_unmarked_child_of_a_marked_element_is_no_handle(xsession, drag_windo
 
 def test_double_clicking_a_marked_element_toggles_maximize(service, xsession, drag_window):
     before = xsession.geometry(drag_window)
-    xsession.xdotool("mousemove", before.x + 320, before.y + 320, "sleep", "0.2", "click", "--repeat", "2",
-                     "--delay", "80", "1")
+    double_click(xsession, before.x + 320, before.y + 320)
 
-    time.sleep(2); print("PRESSES", [r.data for r in service.reports("mousedown")])
     service.wait_for_report("mousedown", where=lambda r: r.data["detail"] == 2, timeout=10)
 
     maximized = eventually(lambda: {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= xsession.states(drag_window), True)
     assert maximized
 
     now = xsession.geometry(drag_window)
-    xsession.xdotool("mousemove", now.x + 320, now.y + 320, "sleep", "0.2", "click", "--repeat", "2",
-                     "--delay", "80", "1")
+    double_click(xsession, now.x + 320, now.y + 320)
     restored = eventually(lambda: "MAXIMIZED_VERT" in xsession.states(drag_window), False)
     assert restored is False
