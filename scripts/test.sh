@@ -17,13 +17,13 @@ summary=
 failed=0
 
 step() { # step NAME COMMAND...: runs and records one step
-  name=$1
+  step_name=$1
   shift
   echo
-  echo "=== $name"
-  started=$(date +%s)
-  if "$@"; then result=passed; else result=FAILED; failed=1; fi
-  summary="$summary$(printf '%-26s %-8s %5ss' "$name" "$result" $(($(date +%s) - started)))
+  echo "=== $step_name"
+  step_started=$(date +%s)
+  if "$@"; then step_result=passed; else step_result=FAILED; failed=1; fi
+  summary="$summary$(printf '%-26s %-8s %5ss' "$step_name" "$step_result" $(($(date +%s) - step_started)))
 "
 }
 

@@ -240,6 +240,8 @@ def test_double_clicking_a_marked_element_toggles_maximize(service, xsession, dr
     maximized = eventually(lambda: {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= xsession.states(drag_window), True)
     assert maximized
 
+    # Long enough apart that the engine counts the next presses as a new double click.
+    time.sleep(1.0)
     now = xsession.geometry(drag_window)
     double_click(xsession, now.x + 320, now.y + 320)
     restored = eventually(lambda: "MAXIMIZED_VERT" in xsession.states(drag_window), False)

@@ -70,11 +70,11 @@ def test_every_request_and_the_page_see_the_exact_user_agent(service, launch_cli
 
     loaded = service.wait_for_report("load")
     service.wait_for_request("/icon/logo.png")
-    seen = service.requests(host=hostnames.SERVICE_HOST)
+    seen = service.requests()
 
     assert loaded.data["userAgent"] == USER_AGENT
-    assert {"/", "/icon/logo.png", "/report"} <= {r.path for r in seen}
-    assert {(r.path, r.header("User-Agent")) for r in seen} == {(r.path, USER_AGENT) for r in seen}
+    assert {"/", "/icon/logo.png", "/report"} <= {r.path for r in seen if r.host == hostnames.SERVICE_HOST}
+    assert {(r.url, r.header("User-Agent")) for r in seen} == {(r.url, USER_AGENT) for r in seen}
 
 
 def test_closing_the_main_window_ends_the_program_with_code_0(service, launch_client, xsession):

@@ -155,12 +155,15 @@ std::string pattern_string(const Pieces& pieces) {
 // percent-encoded or refused), so a URL holding one in any component matches no pattern. The
 // serialized URL holds every component, and its separators are ASCII, so one scan of it decides.
 bool has_line_terminator(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\n' || c == '\r') return true;
-    // U+2028 and U+2029 in UTF-8.
-    if (c == '\xE2' && text.substr(i + 1, 2) == "\x80\xA8") return true;
-    if (c == '\xE2' && text.substr(i + 1, 2) == "\x80\xA9") return true;
+  // Searches for single bytes (memchr) rather than a byte loop: this runs on every page call.
+  if (text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos) {
+    return true;
+  }
+  // U+2028 and U+2029 in UTF-8.
+  for (std::size_t at = text.find('\xE2'); at != std::string_view::npos;
+       at = text.find('\xE2', at + 1)) {
+    const std::string_view rest = text.substr(at + 1, 2);
+    if (rest == "\x80\xA8" || rest == "\x80\xA9") return true;
   }
   return false;
 }

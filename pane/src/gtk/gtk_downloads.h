@@ -34,7 +34,7 @@ using DownloadRouteLookup = std::function<std::optional<DownloadRoute>(WebKitWeb
 class DownloadBroker {
  public:
   DownloadBroker(WebKitWebContext* context, DownloadRouteLookup lookup);
-  /// Cancels the downloads still waiting for an answer; reports nothing more.
+  /// Cancels every download that has not ended; reports nothing more.
   ~DownloadBroker();
   DownloadBroker(const DownloadBroker&) = delete;
   DownloadBroker& operator=(const DownloadBroker&) = delete;

@@ -265,13 +265,21 @@ WebKitWebView* GtkRuntime::new_window_requested(GtkWebWindow& opener,
   std::vector<std::uint64_t> created = std::move(pending_popup_->created);
   pending_popup_ = std::move(outer);
 
-  if (decision.kind != NewWindowDecision::Kind::create || !decision.window_label) return nullptr;
-  GtkWebWindow* child = find(*decision.window_label);
-  // Only a view made for this request is related to the opener; any other would be refused.
-  if (child == nullptr || std::find(created.begin(), created.end(), child->id()) == created.end()) {
-    return nullptr;
+  GtkWebWindow* child = nullptr;
+  if (decision.kind == NewWindowDecision::Kind::create && decision.window_label) {
+    child = find(*decision.window_label);
+    // Only a view made for this request is related to the opener; any other would be refused.
+    if (child != nullptr &&
+        std::find(created.begin(), created.end(), child->id()) == created.end()) {
+      child = nullptr;
+    }
   }
-  return child->web_view();
+  // Windows built for the request but not handed over would otherwise stay empty.
+  for (std::uint64_t id : created) {
+    GtkWebWindow* built = find(id);
+    if (built != nullptr && built != child) built->load_start_url();
+  }
+  return child != nullptr ? child->web_view() : nullptr;
 }
 
 void GtkRuntime::maximized_changed(GtkWebWindow& window, bool maximized) {

@@ -45,10 +45,12 @@ Result<std::unique_ptr<GtkWebWindow>> GtkWebWindow::create(WindowSettings settin
   gtk_widget_show_all(GTK_WIDGET(window->window_.get()));
   // A pop-up's requested page is loaded by the engine once the view is handed over; loading
   // anything here would replace it.
-  if (opener == nullptr) {
-    webkit_web_view_load_uri(window->web_view_.get(), window->settings_.start_url.str().c_str());
-  }
+  if (opener == nullptr) window->load_start_url();
   return window;
+}
+
+void GtkWebWindow::load_start_url() {
+  webkit_web_view_load_uri(web_view_.get(), settings_.start_url.str().c_str());
 }
 
 GtkWebWindow::GtkWebWindow(WindowSettings settings, std::uint64_t id,
@@ -94,6 +96,9 @@ void GtkWebWindow::build_web_view(WebKitWebView* opener) {
   } else {
     g_object_ptr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
     g_object_ptr<WebKitSettings> web_settings(webkit_settings_new());
+    // Pages also open windows from script, outside a click; every such request goes to the
+    // window's new-window handler, which decides (a window without one refuses it).
+    webkit_settings_set_javascript_can_open_windows_automatically(web_settings.get(), TRUE);
     view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                    "user-content-manager", manager.get(), "settings",
                                    web_settings.get(), nullptr));

@@ -56,7 +56,7 @@ class GtkWebWindow {
   /// Builds and shows the window, then loads the start address. With an `opener`, the web view
   /// is made related to it (a pop-up): it shares the opener's content manager, settings and page
   /// scripts, so neither the window's page scripts nor the bridge are added a second time, and
-  /// the engine itself loads the requested page into it.
+  /// nothing is loaded: the engine loads the requested page once the view is handed to it.
   static Result<std::unique_ptr<GtkWebWindow>> create(WindowSettings settings, std::uint64_t id,
                                                       const WindowServices& services,
                                                       WindowEvents& events, WebKitWebView* opener);
@@ -76,6 +76,8 @@ class GtkWebWindow {
   /// queues and ends with destroy().
   Result<void> apply(const WindowOperation& operation);
   void destroy();
+  /// For a pop-up that was not handed to the engine after all.
+  void load_start_url();
 
  private:
   struct Press {

@@ -2,7 +2,6 @@
 
 import os
 import pathlib
-import shutil
 import signal
 import subprocess
 import time
@@ -165,9 +164,3 @@ def _signal_group(pgid, sig):
     except (ProcessLookupError, PermissionError):
         pass
 
-
-def copy_artifact(path, artifacts_dir, name):
-    artifacts_dir = pathlib.Path(artifacts_dir)
-    artifacts_dir.mkdir(parents=True, exist_ok=True)
-    if pathlib.Path(path).exists():
-        shutil.copyfile(path, artifacts_dir / name)

@@ -7,7 +7,8 @@ Inside, only the loopback device exists; it carries 127.0.0.1 and 127.0.0.2 (gli
 AI_ADDRCONFIG, which the web engine's resolver uses, answers nothing while 127.0.0.1 is the only
 IPv4 address). A generated hosts file maps the service's and the icon network's names to
 127.0.0.1, and the system CA bundle plus a throw-away test CA is mounted over the system bundle.
-/tmp is a private tmpfs, so the X server's display number and sockets never meet another run's.
+/tmp/.X11-unix is a private tmpfs, so the X server's sockets never meet another run's (its
+abstract socket lives in the private network namespace anyway).
 Both mounts vanish with the namespace, and every process started inside ends with it, however
 the run ends (the process namespace's first process is this script). The command gets:
 
@@ -77,7 +78,11 @@ def _wait_reaping(child):
 
 def _inner(command):
     _run("mount", "--make-rprivate", "/")
-    _run("mount", "-t", "tmpfs", "-o", "mode=1777,size=50%", "morvo-e2e-tmp", "/tmp")
+    x11_sockets = pathlib.Path("/tmp/.X11-unix")
+    if not x11_sockets.is_dir():
+        x11_sockets.mkdir(mode=0o1777)
+        os.chmod(x11_sockets, 0o1777)
+    _run("mount", "-t", "tmpfs", "-o", "mode=1777,size=1m", "morvo-e2e-x11", str(x11_sockets))
     state = pathlib.Path(tempfile.mkdtemp(prefix="morvo-e2e-netns-"))
     try:
         _prepare(state)

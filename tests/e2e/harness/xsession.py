@@ -128,6 +128,9 @@ class XSession:
     def windows_of(self, pid):
         return [w for w in self.client_windows() if self.pid_of(w) == pid]
 
+    def windows_titled(self, title):
+        return [w for w in self.client_windows() if self.title(w) == title]
+
     def geometry(self, window):
         """The inner area of the window in root coordinates."""
         text = self._tool("xwininfo", "-id", str(window))
