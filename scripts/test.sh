@@ -6,10 +6,11 @@
 #   BUILD_DIR      build folder (default: ./build); the fuzz build goes to $BUILD_DIR-fuzz
 #   FUZZ_SECONDS   seconds per fuzz target (default: 20; 0 skips fuzzing)
 #   E2E_MINUTES    bound on the end-to-end run (default: 40)
+# shellcheck disable=SC2317 # the step functions are called through step()
 set -u
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-cd "$repo"
+cd "$repo" || exit 1
 export BUILD_DIR="${BUILD_DIR:-$repo/build}"
 fuzz_dir="${BUILD_DIR}-fuzz"
 fuzz_seconds="${FUZZ_SECONDS:-20}"
@@ -68,13 +69,13 @@ run_fuzzers() {
   for target in $(fuzz_targets); do
     name=$(basename "$target")
     short=${name#fuzz_}
-    source="$repo/fuzz/$(basename "$(dirname "$target")")"
+    area="$repo/fuzz/$(basename "$(dirname "$target")")"
     corpus=$(mktemp -d)
-    for seeds in "$source/corpus/$short" "$source/corpus/$name"; do
+    for seeds in "$area/corpus/$short" "$area/corpus/$name"; do
       if [ -d "$seeds" ]; then cp -r "$seeds/." "$corpus/"; fi
     done
     dict=
-    if [ -f "$source/$short.dict" ]; then dict="-dict=$source/$short.dict"; fi
+    if [ -f "$area/$short.dict" ]; then dict="-dict=$area/$short.dict"; fi
     mkdir -p "$fuzz_dir/crashes/$name"
     echo "--- $name ($fuzz_seconds s)"
     # shellcheck disable=SC2086 # $dict is one option or nothing
@@ -88,7 +89,7 @@ run_fuzzers() {
     fi
     rm -rf "$corpus"
   done
-  return $status
+  return "$status"
 }
 
 step "packages" scripts/setup-deps.sh

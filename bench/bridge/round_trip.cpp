@@ -62,23 +62,27 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+/// Medians per way, and the median of the per-round ratios: each round times both ways back to
+/// back, so a ratio compares calls made under the same load of the machine.
 void print_results(const nlohmann::json& results, int calls, int rounds) {
   std::printf("page -> host -> page round trips, %d sequential calls x %d rounds\n", calls, rounds);
-  std::printf("%-8s %14s %14s %8s\n", "payload", "floor (us)", "bridge (us)", "ratio");
+  std::printf("%-8s %12s %12s %14s\n", "payload", "floor (us)", "bridge (us)", "ratio (median)");
   for (const char* size : {"small", "64k"}) {
-    const double floor =
-        median(results.at(std::string("floor_") + size).get<std::vector<double>>());
-    const double bridge =
-        median(results.at(std::string("bridge_") + size).get<std::vector<double>>());
-    std::printf("%-8s %14.1f %14.1f %8.2f\n", size, floor, bridge, bridge / floor);
+    const auto floor = results.at(std::string("floor_") + size).get<std::vector<double>>();
+    const auto bridge = results.at(std::string("bridge_") + size).get<std::vector<double>>();
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < floor.size() && i < bridge.size(); ++i) {
+      ratios.push_back(bridge[i] / floor[i]);
+    }
+    std::printf("%-8s %12.1f %12.1f %14.2f\n", size, median(floor), median(bridge), median(ratios));
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int calls = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+  const int calls = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "no display: run under xvfb-run\n");
     return 2;

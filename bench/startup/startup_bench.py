@@ -63,22 +63,24 @@ def process_tree(root_pid):
 
 
 def memory_kib(pids):
-    """Summed Rss and Pss (KiB) of pids, and the command names counted."""
+    """Summed Rss and Pss (KiB) of pids, and the Pss of each process by command name."""
     rss = pss = 0
-    names = []
+    by_name = {}
     for pid in sorted(pids):
         try:
             rollup = pathlib.Path(f"/proc/{pid}/smaps_rollup").read_text()
-            names.append(pathlib.Path(f"/proc/{pid}/comm").read_text().strip())
+            name = pathlib.Path(f"/proc/{pid}/comm").read_text().strip()
         except OSError:
             continue
+        fields = {}
         for line in rollup.splitlines():
             key, _, value = line.partition(":")
-            if key == "Rss":
-                rss += int(value.split()[0])
-            elif key == "Pss":
-                pss += int(value.split()[0])
-    return rss, pss, names
+            if key in ("Rss", "Pss"):
+                fields[key] = int(value.split()[0])
+        rss += fields.get("Rss", 0)
+        pss += fields.get("Pss", 0)
+        by_name[name] = by_name.get(name, 0) + fields.get("Pss", 0)
+    return rss, pss, by_name
 
 
 def one_run(name, argv, service, x, home, logs, settle):
@@ -91,8 +93,8 @@ def one_run(name, argv, service, x, home, logs, settle):
         report = service.wait_for_report("load", timeout=120)
         startup_ms = report.page_time_ms - started * 1000.0
         time.sleep(settle)
-        rss, pss, names = memory_kib(process_tree(process.pid))
-        return {"startup_ms": startup_ms, "rss_kib": rss, "pss_kib": pss, "processes": names}
+        rss, pss, by_name = memory_kib(process_tree(process.pid))
+        return {"startup_ms": startup_ms, "rss_kib": rss, "pss_kib": pss, "pss_by_process_kib": by_name}
     finally:
         process.stop()
 
@@ -134,7 +136,8 @@ def bench(args):
                 results[name].append(measured)
                 print(
                     f"run {run} {name}: {measured['startup_ms']:.0f} ms, RSS {measured['rss_kib'] / 1024:.1f} MiB,"
-                    f" PSS {measured['pss_kib'] / 1024:.1f} MiB ({', '.join(measured['processes'])})",
+                    f" PSS {measured['pss_kib'] / 1024:.1f} MiB ("
+                    + ", ".join(f"{n} {k / 1024:.1f}" for n, k in measured["pss_by_process_kib"].items()) + ")",
                     file=sys.stderr,
                 )
     finally:

@@ -31,17 +31,17 @@
     const colon = text.indexOf(':');
     const id = text.slice(0, colon);
     if (colon < 1 || !/^[0-9]+$/.test(id)) return;
-    fetch(ENDPOINT, {
-      method: 'POST',
-      headers: {'Content-Type': 'application/json', 'X-Pane-Key': KEY, 'X-Pane-Url': location.href},
-      body: text.slice(colon + 1),
-    })
-      .then(async (response) => {
-        const resolved = response.headers.get('X-Pane-Resolved');
-        if (!response.ok || (resolved !== 'true' && resolved !== 'false')) throw new Error('dropped');
-        const payload = await response.text();
-        tell('pane:reply', id + ':' + (resolved === 'true' ? '1' : '0') + ':' + payload);
-      })
-      .catch(() => tell('pane:drop', id));
+    const xhr = new XMLHttpRequest();
+    xhr.open('POST', ENDPOINT);
+    xhr.setRequestHeader('Content-Type', 'application/json');
+    xhr.setRequestHeader('X-Pane-Key', KEY);
+    xhr.setRequestHeader('X-Pane-Url', location.href);
+    xhr.onload = () => {
+      const resolved = xhr.getResponseHeader('X-Pane-Resolved');
+      if (xhr.status !== 200 || (resolved !== 'true' && resolved !== 'false')) { tell('pane:drop', id); return; }
+      tell('pane:reply', id + ':' + (resolved === 'true' ? '1' : '0') + ':' + xhr.responseText);
+    };
+    xhr.onerror = () => tell('pane:drop', id);
+    xhr.send(text.slice(colon + 1));
   });
 })();

@@ -109,7 +109,7 @@ def client_binary():
 
 @pytest.fixture
 def launch(request, xsession, home, artifacts):
-    """Starts a program in a user home: launch(argv, home=..., env=...) -> AppProcess.
+    """Starts a program in a user home: launch(argv, in_home=..., env=..., cwd=...) -> AppProcess.
 
     Everything started is ended after the test; on a failure a screenshot is kept with the logs.
     """
