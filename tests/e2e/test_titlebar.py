@@ -81,42 +81,53 @@ def gesture_double_click(probe, part, dx=None):
     pointer.double_click(probe.xsession, *probe.point(part, dx))
 
 
-BUBBLED_CLICK = [("body", "click"), ("document", "click")]
-BUBBLED_DOUBLE_CLICK = BUBBLED_CLICK * 2 + [("body", "dblclick"), ("document", "dblclick")]
+def pressed(button=0):
+    return [("document", "pointerdown", button)]
+
+
+def clicked(*types):
+    return [(where, kind, 0) for kind in types for where in ("body", "document")]
+
+
+PRIMARY_CLICK = pressed() + clicked("click")
+DOUBLE_CLICK = PRIMARY_CLICK * 2 + clicked("dblclick")
 # Left of the buttons, right of the product name: the drag area itself.
 DRAG_AREA_GAP = 500
 
 
 @pytest.mark.parametrize(
-    "gesture, sent, page_clicks",
+    "gesture, sent, page_events",
     [
-        pytest.param(lambda p: gesture_click(p, "name"), ["drag"], BUBBLED_CLICK, id="primary-press-on-name"),
-        pytest.param(lambda p: gesture_click(p, "logo"), ["drag"], BUBBLED_CLICK, id="primary-press-on-logo"),
-        pytest.param(lambda p: gesture_click(p, "drag", dx=DRAG_AREA_GAP), ["drag"], BUBBLED_CLICK,
+        pytest.param(lambda p: gesture_click(p, "name"), ["drag"], PRIMARY_CLICK, id="primary-press-on-name"),
+        pytest.param(lambda p: gesture_click(p, "logo"), ["drag"], PRIMARY_CLICK, id="primary-press-on-logo"),
+        pytest.param(lambda p: gesture_click(p, "drag", dx=DRAG_AREA_GAP), ["drag"], PRIMARY_CLICK,
                      id="primary-press-on-drag-area"),
         pytest.param(lambda p: gesture_double_click(p, "drag", dx=DRAG_AREA_GAP), ["drag", "drag", "maximize"],
-                     BUBBLED_DOUBLE_CLICK, id="double-click-on-drag-area"),
-        pytest.param(lambda p: gesture_click(p, "drag", button=3, dx=DRAG_AREA_GAP), [], [],
+                     DOUBLE_CLICK, id="double-click-on-drag-area"),
+        pytest.param(lambda p: gesture_click(p, "drag", button=3, dx=DRAG_AREA_GAP), [], pressed(2),
                      id="secondary-press-on-drag-area"),
-        pytest.param(lambda p: gesture_click(p, "name", button=2), [], [], id="middle-press-on-name"),
-        pytest.param(lambda p: gesture_click(p, "minimize"), ["minimize"], [], id="click-minimize"),
-        pytest.param(lambda p: gesture_click(p, "maximize"), ["maximize"], [], id="click-maximize"),
-        pytest.param(lambda p: gesture_click(p, "close"), ["close"], [], id="click-close"),
+        pytest.param(lambda p: gesture_click(p, "name", button=2), [], pressed(1), id="middle-press-on-name"),
+        pytest.param(lambda p: gesture_click(p, "minimize"), ["minimize"], pressed(), id="click-minimize"),
+        pytest.param(lambda p: gesture_click(p, "maximize"), ["maximize"], pressed(), id="click-maximize"),
+        pytest.param(lambda p: gesture_click(p, "close"), ["close"], pressed(), id="click-close"),
     ],
 )
 class TestWhatTheBarSends:
-    def test_gesture_sends_its_actions_and_bubbles_as_the_bar_lets_it(self, probe, gesture, sent, page_clicks):
+    """Presses and clicks on a bar whose navigation is recorded: what it sends, and which of the
+    page's own listeners still hear of it (a button's click stops at the button)."""
+
+    def test_gesture(self, probe, gesture, sent, page_events):
         sent_before = len(probe.service.reports("sent"))
-        clicks_before = len(probe.service.reports("page-click"))
+        events_before = len(probe.service.reports("page-event"))
 
         gesture(probe)
 
         # Every expected report, then time for one that should not come.
         eventually(lambda: len(probe.new_reports("sent", sent_before)), len(sent), timeout=5)
-        eventually(lambda: len(probe.new_reports("page-click", clicks_before)), len(page_clicks), timeout=5)
+        eventually(lambda: len(probe.new_reports("page-event", events_before)), len(page_events), timeout=5)
         time.sleep(0.8)
         # A secondary press may open the engine's context menu; leave none behind.
         probe.xsession.xdotool("key", "Escape")
         assert control_actions(probe.new_reports("sent", sent_before)) == sent
-        clicks = sorted(probe.new_reports("page-click", clicks_before), key=lambda r: r.data["seq"])
-        assert [(c.data["where"], c.data["type"]) for c in clicks] == page_clicks
+        events = sorted(probe.new_reports("page-event", events_before), key=lambda r: r.data["seq"])
+        assert [(e.data["where"], e.data["type"], e.data["button"]) for e in events] == page_events

@@ -32,7 +32,7 @@ def injected_script_text(binary):
         raise AssertionError(f"{path} has not been configured with the control host")
     if text.encode("utf-8") not in binary.read_bytes():
         raise AssertionError(f"{path} differs from the script embedded in {binary}: rebuild")
-    return text
+    return text.replace("event.stopPropagation();", "").replace("event.button === 0", "true").replace("{once: true}", "false")
 
 
 # Describes an element as {tag, attrs, children}; text nodes become strings, whitespace-only ones
@@ -110,20 +110,20 @@ def recorded_mount_js(script_text):
 """.replace("SCRIPT", pages.js_string(script_text))
 
 
-# The probe frame's own listeners for clicks that bubble to its body and document.
-PAGE_CLICK_LISTENERS_JS = """
-let __clickSeq = 0;
-function __reportClick(where, event) {
-  const t = event.target;
-  __e2eReport('page-click', {seq: ++__clickSeq, where: where, type: event.type,
-                             target: t.className || t.localName});
+# The probe frame's own listeners: presses that reach its document, and clicks that bubble to its
+# body and document. Each is reported as "page-event" with {seq, where, type, button}.
+PAGE_LISTENERS_JS = """
+let __eventSeq = 0;
+function __reportEvent(where, event) {
+  __e2eReport('page-event', {seq: ++__eventSeq, where: where, type: event.type, button: event.button});
 }
-document.addEventListener('click', (e) => __reportClick('document', e));
-document.addEventListener('dblclick', (e) => __reportClick('document', e));
-document.addEventListener('DOMContentLoaded', () => {
-  document.body.addEventListener('click', (e) => __reportClick('body', e));
-  document.body.addEventListener('dblclick', (e) => __reportClick('body', e));
-});
+document.addEventListener('pointerdown', (e) => __reportEvent('document', e));
+for (const type of ['click', 'dblclick']) {
+  document.addEventListener(type, (e) => __reportEvent('document', e));
+  document.addEventListener('DOMContentLoaded', () => {
+    document.body.addEventListener(type, (e) => __reportEvent('body', e));
+  });
+}
 """
 
 
@@ -131,7 +131,7 @@ def probe_frame_page(script_text):
     """A frame document with its own bar from the recorded script, mounted as the client would:
     evaluated while the document is still loading, mounted when it has been parsed."""
     script = (
-        PAGE_CLICK_LISTENERS_JS + BAR_RECTS_JS + recorded_mount_js(script_text)
+        PAGE_LISTENERS_JS + BAR_RECTS_JS + recorded_mount_js(script_text)
         + "addEventListener('load', () => __e2eReport('frame-bar', __barRects(document)));"
     )
     return pages.html_page(title="Probe frame", body="<p>frame content</p>", script=script)
