@@ -31,17 +31,21 @@
     const colon = text.indexOf(':');
     const id = text.slice(0, colon);
     if (colon < 1 || !/^[0-9]+$/.test(id)) return;
-    const xhr = new XMLHttpRequest();
-    xhr.open('POST', ENDPOINT);
-    xhr.setRequestHeader('Content-Type', 'application/json');
-    xhr.setRequestHeader('X-Pane-Key', KEY);
-    xhr.setRequestHeader('X-Pane-Url', location.href);
-    xhr.onload = () => {
-      const resolved = xhr.getResponseHeader('X-Pane-Resolved');
-      if (xhr.status !== 200 || (resolved !== 'true' && resolved !== 'false')) { tell('pane:drop', id); return; }
-      tell('pane:reply', id + ':' + (resolved === 'true' ? '1' : '0') + ':' + xhr.responseText);
+    // XMLHttpRequest rather than fetch: the same request, measurably quicker on this engine.
+    const request = new XMLHttpRequest();
+    request.open('POST', ENDPOINT);
+    request.setRequestHeader('Content-Type', 'application/json');
+    request.setRequestHeader('X-Pane-Key', KEY);
+    request.setRequestHeader('X-Pane-Url', location.href);
+    request.onload = () => {
+      const resolved = request.getResponseHeader('X-Pane-Resolved');
+      if (request.status !== 200 || (resolved !== 'true' && resolved !== 'false')) {
+        tell('pane:drop', id);
+        return;
+      }
+      tell('pane:reply', id + ':' + (resolved === 'true' ? '1' : '0') + ':' + request.responseText);
     };
-    xhr.onerror = () => tell('pane:drop', id);
-    xhr.send(text.slice(colon + 1));
+    request.onerror = () => tell('pane:drop', id);
+    request.send(text.slice(colon + 1));
   });
 })();

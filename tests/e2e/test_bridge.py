@@ -45,7 +45,7 @@ def start(launch_client, xsession):
     return client, window
 
 
-def not_minimized_or_moved(xsession, window, before):
+def assert_window_unchanged(xsession, window, before):
     time.sleep(0.5)
     assert "HIDDEN" not in xsession.states(window)
     assert "MAXIMIZED_VERT" not in xsession.states(window)
@@ -70,6 +70,40 @@ def test_a_service_page_reads_the_application_identity(service, launch_client, x
     assert result["api"] == ["invoke", "callback", "release"]
 
 
+def test_calls_work_under_a_strict_content_security_policy(service, launch_client, xsession):
+    # The page's policy binds the page's own requests, not the framework's sender.
+    policy = "default-src 'self' 'unsafe-inline'; connect-src 'self'"
+    service.set_root(page_running("Strict policy", """
+        const refused = await fetch('https://www.elsewhere.example/').then(() => 'allowed', () => 'refused');
+        return {name: await __call('plugin:app|name'), own_fetch: refused};"""),
+        headers={"Content-Security-Policy": policy})
+    start(launch_client, xsession)
+
+    result = service.wait_for_report("result").data
+
+    assert result["own_fetch"] == "refused"
+    assert result["name"] == {"state": "resolved", "value": "MorvoPDF"}
+
+
+def test_host_events_reach_the_page_through_its_registered_function(service, launch_client, xsession):
+    service.set_root(page_running("Events", """
+        const received = new Promise((resolve) => {
+          const handler = window.__PANE__.callback((event) => resolve(event));
+          window.__listened = __call('plugin:event|listen', {event: 'bridge-check', handler: handler});
+        });
+        const listened = await window.__listened;
+        const emitted = await __call('plugin:event|emit', {event: 'bridge-check', payload: {n: 7}});
+        const event = await Promise.race([received, new Promise((r) => setTimeout(() => r('none'), 3000))]);
+        return {listened: listened, emitted: emitted, event: event};"""))
+    start(launch_client, xsession)
+
+    result = service.wait_for_report("result").data
+
+    assert result["listened"]["state"] == "resolved"
+    assert result["emitted"] == {"state": "resolved", "value": None}
+    assert result["event"] == {"event": "bridge-check", "id": result["listened"]["value"], "payload": {"n": 7}}
+
+
 def test_window_control_is_refused_for_the_service_page(service, launch_client, xsession):
     service.set_root(page_running("Refused", """
         await new Promise((r) => setTimeout(r, 500));
@@ -88,7 +122,7 @@ def test_window_control_is_refused_for_the_service_page(service, launch_client, 
     for action in ("drag", "maximize", "minimize"):
         assert result[action] == {"state": "rejected", "value": "Command window_control not allowed by ACL"}
     assert result["ungranted"] == {"state": "rejected", "value": "Command plugin:window|maximize not allowed by ACL"}
-    not_minimized_or_moved(xsession, window, before)
+    assert_window_unchanged(xsession, window, before)
 
 
 FRAME_STEPS = """
@@ -118,7 +152,7 @@ def test_a_cross_origin_frame_gets_no_acceptance(service, launch_client, xsessio
     assert report.data["api"] == "object"
     assert report.data["invoke"] == {"state": "pending"}
     assert report.data["forged"]["state"] == "failed"
-    not_minimized_or_moved(xsession, window, before)
+    assert_window_unchanged(xsession, window, before)
     assert "0" * 64 not in client.output()
 
 
@@ -141,7 +175,7 @@ def test_a_forged_call_without_the_key_is_dropped_and_reported(service, launch_c
     assert result["guessed"]["state"] == "failed"
     # The page's own calls still work after the forgeries.
     assert result["honest"] == {"state": "resolved", "value": "MorvoPDF"}
-    not_minimized_or_moved(xsession, window, before)
+    assert_window_unchanged(xsession, window, before)
     output = eventually(lambda: client.output().count("wrong invoke key"), 2, timeout=5)
     assert output == 2
     assert guess not in client.output()

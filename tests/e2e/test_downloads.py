@@ -1,49 +1,226 @@
-import time, os
+"""Downloads on the real engine: every download of a page asks where to save it, in a save dialog
+that opens in the folder of the last saved download, this run or an earlier one. The dialog is
+answered with the keyboard; where a file saved under a bare name lands shows where the dialog
+opened."""
+
+import dataclasses
+import shutil
+
+import pytest
+
 from harness import pages, popups
+from harness.downloads import (ALL_DOWNLOADS, CONTRACT, DOWNLOAD_DIR_FILE, INVOICE, REPORT, SCAN, remember,
+                               remembered, save_download, serve_downloads, start_download, start_downloads_together)
 from harness.remote_page import RemotePage
 from harness.save_dialog import SaveDialogs, wait_for_file
-from harness.fake_service import Response
 
-def test_explore(service, launch_client, xsession, home):
+
+def files_named(home, name):
+    """Every file under the user's tree whose name starts with name (partial files too)."""
+    return sorted(p for p in home.root.rglob(f"{name}*") if p.is_file())
+
+
+@dataclasses.dataclass
+class Running:
+    client: object
+    main: int
+    remote: RemotePage
+    dialogs: SaveDialogs
+
+    def download(self, download):
+        start_download(self.remote, download)
+        return self.dialogs.wait_open()
+
+    def save(self, download, name=None):
+        save_download(self.remote, self.dialogs, download, name)
+
+
+@pytest.fixture
+def site(service):
     remote = RemotePage(service)
-    service.set_root(remote.page("Downloads"))
-    for n, disp in [("a.pdf", 'attachment; filename="a.pdf"'), ("b", "attachment; filename*=UTF-8''%E5%90%88%E5%90%8C.pdf"), ("scan%20copy.pdf", "attachment"), ("dir/", "attachment")]:
-        service.page("/files/" + n.replace("%20", " "), Response(n.encode(), "application/octet-stream", headers={"Content-Disposition": disp}))
-    client = launch_client()
-    main = client.wait_for_window()
-    dialogs = SaveDialogs(xsession, client.pid)
-    remote.run("return 1")
-    remote.run("""for (const p of ['/files/a.pdf', '/files/b', '/files/scan%20copy.pdf', '/files/dir/']) { const f = document.createElement('iframe'); f.src = p; document.body.appendChild(f); }""")
-    seen = []
-    for i in range(4):
-        d = dialogs.wait_open(besides=seen)
-        print(len(dialogs.open_dialogs()))
-        seen.append(d)
-        dialogs.accept(d)
-        dialogs.wait_closed(d)
-    time.sleep(2)
-    print(os.listdir(home.downloads))
-    (home.root / "Papers").mkdir()
-    import shutil
-    remote.run("const a = document.createElement('a'); a.href = '/files/a.pdf'; document.body.appendChild(a); a.click();")
-    d = dialogs.wait_open(besides=seen); seen.append(d)
-    dialogs.save_as(d, home.root / "Papers" / "x.pdf")
-    time.sleep(2)
-    print(os.listdir(home.root / "Papers"))
-    shutil.rmtree(home.root / "Papers")
-    remote.run("const a = document.createElement('a'); a.href = '/files/a.pdf'; document.body.appendChild(a); a.click();")
-    d = dialogs.wait_open(besides=seen); seen.append(d)
-    xsession.screenshot("deleted")
-    dialogs.save_as(d, "y.pdf")
-    time.sleep(2)
-    print(sorted(str(p) for p in home.root.rglob("y.pdf*")))
-    remote.run("const a = document.createElement('a'); a.href = '/files/a.pdf'; document.body.appendChild(a); a.click();")
-    d = dialogs.wait_open(besides=seen); seen.append(d)
-    xsession.close_window(main)
-    time.sleep(2)
-    print("after close", client.running(), [xsession.title(w) for w in client.windows()])
-    if client.running():
-        dialogs.cancel(d)
-        time.sleep(3)
-        print("after cancel", client.running(), client.proc.returncode, [xsession.title(w) for w in client.windows()])
-    print(client.output())
+    # The button opens a window, for the downloads of child windows.
+    opener = popups.button("open", "Open a window", 0, onclick="window.open('/child.html')")
+    service.set_root(remote.page("Downloads", body=opener))
+    serve_downloads(service)
+    return remote
+
+
+@pytest.fixture
+def run_client(launch_client, xsession, site):
+    """Starts the client on the download page and waits until the page takes steps."""
+    def start(in_home=None):
+        client = launch_client(in_home=in_home)
+        main = client.wait_for_window()
+        site.run("return location.href")
+        return Running(client, main, site, SaveDialogs(xsession, client.pid))
+
+    return start
+
+
+def close_and_wait(xsession, running):
+    xsession.close_window(running.main)
+    assert running.client.wait_exit(60) == 0
+
+
+@pytest.fixture
+def papers(home):
+    folder = home.home / "Papers 2024"
+    folder.mkdir()
+    return folder
+
+
+@pytest.mark.parametrize("download", [REPORT, CONTRACT, SCAN], ids=["quoted-name", "utf8-name", "from-url"])
+def test_first_download_in_a_fresh_profile_saves_to_downloads_under_the_suggested_name(
+        home, run_client, download):
+    running = run_client()
+
+    dialog = running.download(download)
+
+    assert running.dialogs.open_dialogs() == [dialog]
+    running.dialogs.accept(dialog)
+    assert wait_for_file(home.downloads / download.saved_name, download.body) == download.body
+    assert remembered(home) == str(home.downloads).encode("utf-8")
+    assert running.client.running()
+
+
+def test_a_chosen_folder_is_remembered_for_this_run_and_the_next(home, run_client, xsession, papers):
+    running = run_client()
+    running.save(REPORT, papers / "chosen.pdf")
+    assert wait_for_file(papers / "chosen.pdf", REPORT.body) == REPORT.body
+    # The whole content is the folder's path: no line end, nothing else.
+    assert remembered(home) == str(papers).encode("utf-8")
+
+    running.save(INVOICE)
+    assert wait_for_file(papers / INVOICE.saved_name, INVOICE.body) == INVOICE.body
+
+    close_and_wait(xsession, running)
+    again = run_client()
+    again.save(CONTRACT)
+    assert wait_for_file(papers / CONTRACT.saved_name, CONTRACT.body) == CONTRACT.body
+    assert not (home.downloads / CONTRACT.saved_name).exists()
+    assert remembered(home) == str(papers).encode("utf-8")
+
+
+@pytest.mark.parametrize("profile", ["fresh", "remembered"])
+def test_cancelling_saves_nothing_and_keeps_the_remembered_folder(home, run_client, papers, profile):
+    if profile == "remembered":
+        remember(home, papers)
+    file = home.app_data / DOWNLOAD_DIR_FILE
+    before = (file.read_bytes(), file.stat().st_mtime_ns) if file.exists() else None
+    expected_folder = papers if profile == "remembered" else home.downloads
+    running = run_client()
+
+    dialog = running.download(REPORT)
+    running.dialogs.cancel(dialog)
+    running.dialogs.wait_closed(dialog)
+
+    popups.assert_no_new_window(running.client, [running.main], within=2.0)
+    assert files_named(home, "report") == []
+    assert ((file.read_bytes(), file.stat().st_mtime_ns) if file.exists() else None) == before
+    # The folder in memory is unchanged too: the next dialog opens where this one did.
+    running.save(INVOICE)
+    assert wait_for_file(expected_folder / INVOICE.saved_name, INVOICE.body) == INVOICE.body
+    assert files_named(home, "report") == []
+
+
+@pytest.mark.parametrize("answer", ["replace", "keep"])
+def test_saving_over_an_existing_file_asks_first(home, run_client, answer):
+    existing = home.downloads / REPORT.saved_name
+    existing.write_bytes(b"the user's own file")
+    running = run_client()
+
+    dialog = running.download(REPORT)
+    running.dialogs.accept(dialog)
+    question = running.dialogs.confirm_question(dialog, known=[running.main])
+    if answer == "replace":
+        running.dialogs.press(question, "Return")
+        running.dialogs.wait_closed(dialog)
+        assert wait_for_file(existing, REPORT.body) == REPORT.body
+    else:
+        running.dialogs.press(question, "Escape")
+        running.dialogs.cancel(dialog)
+        running.dialogs.wait_closed(dialog)
+        assert wait_for_file(existing, REPORT.body, timeout=3) == b"the user's own file"
+    assert files_named(home, "report") == [existing], "no partial or renamed copy is left"
+    assert "File exists" not in running.client.output()
+
+
+def test_downloads_started_while_a_dialog_is_open_each_get_a_dialog_in_turn(home, run_client):
+    running = run_client()
+    first = running.download(REPORT)
+
+    start_downloads_together(running.remote, [CONTRACT, SCAN, INVOICE])
+    answered = [first]
+    running.dialogs.accept(first)
+    for _ in range(3):
+        dialog = running.dialogs.wait_open(besides=answered)
+        assert running.dialogs.open_dialogs() == [dialog], "one question at a time"
+        answered.append(dialog)
+        running.dialogs.accept(dialog)
+    running.dialogs.wait_closed(answered[-1])
+
+    for download in ALL_DOWNLOADS:
+        saved = home.downloads / download.saved_name
+        assert wait_for_file(saved, download.body) == download.body, f"{download.saved_name} was lost"
+    running.dialogs.assert_none_opens(within=2.0)
+
+
+@pytest.mark.parametrize("deleted", ["before-the-start", "while-running"])
+def test_a_remembered_folder_that_was_deleted_gives_way_and_the_next_choice_is_remembered(
+        home, run_client, papers, deleted):
+    if deleted == "before-the-start":
+        remember(home, papers)
+        papers.rmdir()
+        running = run_client()
+        # The dialog opens in the default folder, which here is the Downloads folder.
+        running.save(REPORT)
+        assert wait_for_file(home.downloads / REPORT.saved_name, REPORT.body) == REPORT.body
+    else:
+        running = run_client()
+        running.save(REPORT, papers / REPORT.saved_name)
+        assert wait_for_file(papers / REPORT.saved_name, REPORT.body) == REPORT.body
+        shutil.rmtree(papers)
+        # The dialog still opens, somewhere else; the remembered folder is not recreated.
+        running.save(CONTRACT, home.downloads / CONTRACT.saved_name)
+        assert not papers.exists()
+
+    other = home.home / "Other"
+    other.mkdir()
+    running.save(INVOICE, other / INVOICE.saved_name)
+    assert remembered(home) == str(other).encode("utf-8")
+    running.save(SCAN)
+    assert wait_for_file(other / SCAN.saved_name, SCAN.body) == SCAN.body
+
+
+@pytest.mark.parametrize("closing", ["child", "main"])
+def test_a_window_that_closes_while_its_dialog_is_open_takes_the_client_down_cleanly(
+        service, home, run_client, xsession, closing):
+    child_page = RemotePage(service, "child")
+    service.page("/child.html", child_page.page("Child with a download"))
+    running = run_client()
+    if closing == "child":
+        popups.click_slot(xsession, running.main, 0)
+        window = popups.wait_for_new_window(running.client, [running.main])
+        page = child_page
+        page.run("return location.href")
+    else:
+        window, page = running.main, running.remote
+
+    start_download(page, REPORT)
+    dialog = running.dialogs.wait_open()
+    # The page closes its own window the way the title bar does, with no click (the dialog
+    # holds the input).
+    page.send(f"setTimeout(() => location.assign({pages.js_string(popups.control_url('close'))}), 100);")
+    xsession.wait_for(lambda: window not in xsession.client_windows(), 30, what="window to close")
+    assert running.client.running(), "the dialog is still open and waits for its answer"
+    running.dialogs.accept(dialog)
+
+    if closing == "child":
+        running.dialogs.wait_closed(dialog)
+        assert running.client.running(), running.client.output()
+        assert running.client.windows() == [running.main]
+        running.save(INVOICE)
+        assert wait_for_file(home.downloads / INVOICE.saved_name, INVOICE.body) == INVOICE.body
+    else:
+        # The last window went while the dialog was open: the program ends once it is answered.
+        assert running.client.wait_exit(60) == 0

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "pane/menu.h"
 #include "pane/result.h"
 #include "pane/web_window_builder.h"
 #include "pane/window.h"
@@ -39,6 +42,9 @@ class RuntimeHost {
   virtual void on_page_call(PageCall call, PageReply reply) = 0;
   /// A window and its web view are gone.
   virtual void on_window_destroyed(std::string_view label) = 0;
+  /// The web view's top frame committed a new document: what the old document listened for
+  /// is gone with it.
+  virtual void on_document_replaced(std::string_view label) { (void)label; }
 };
 
 class Runtime {
@@ -75,6 +81,39 @@ class Runtime {
   virtual Result<void> deliver_to_page(std::string_view label, std::string script_json) {
     (void)label;
     (void)script_json;
+    return Error{"not supported"};
+  }
+  /// Answers one question about the window `label` and its web view, in JSON. Positions and
+  /// sizes are physical pixels ({"x", "y"}, {"width", "height"}); a monitor is
+  /// {"name", "position", "size", "work_area": {"position", "size"}, "scale_factor"} or null.
+  ///   title, theme ("light" | "dark")            strings
+  ///   scale_factor                               a number
+  ///   inner_position, outer_position, webview_position (within the window)   positions
+  ///   inner_size, outer_size, webview_size       sizes
+  ///   is_fullscreen, is_minimized, is_maximized, is_focused, is_decorated, is_resizable,
+  ///   is_maximizable, is_minimizable, is_closable, is_visible, is_enabled, is_always_on_top
+  ///                                              booleans
+  ///   current_monitor, primary_monitor           a monitor
+  ///   monitor_from_point (args {"x", "y"}, numbers, physical pixels)   a monitor
+  ///   available_monitors                         an array of monitors
+  ///   cursor_position                            a position on the screen
+  /// Called on the event-loop thread; an error when the window is gone or the question unknown.
+  virtual Result<nlohmann::json> query_window(std::string_view label, std::string_view what,
+                                              const nlohmann::json& args) {
+    (void)label;
+    (void)what;
+    (void)args;
+    return Error{"not supported"};
+  }
+  /// Shows `menu` in the window `label`: as a pop-up, or as the window's menu bar (replacing the
+  /// one it had; an empty menu removes the bar). `activated` is called on the event-loop thread
+  /// for each activation while the menu is shown. Called on the event-loop thread.
+  virtual Result<void> show_menu(std::string_view label, const MenuPlacement& placement,
+                                 const MenuEntry& menu, MenuActivated activated) {
+    (void)label;
+    (void)placement;
+    (void)menu;
+    (void)activated;
     return Error{"not supported"};
   }
 };

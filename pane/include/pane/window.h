@@ -28,11 +28,13 @@ struct CloseRequest {};
 struct SetTitle {
   std::string title;
 };
+/// Opens the web view's inspector, or closes it when it is open.
+struct ToggleDevtools {};
 }  // namespace op
 
 using WindowOperation =
     std::variant<op::Show, op::Unminimize, op::SetFocus, op::Minimize, op::Maximize, op::Unmaximize,
-                 op::StartDragging, op::CloseRequest, op::SetTitle>;
+                 op::StartDragging, op::CloseRequest, op::SetTitle, op::ToggleDevtools>;
 
 /// A short name of an operation ("minimize", "set_title"), for records and messages.
 std::string_view operation_name(const WindowOperation& op);

@@ -94,6 +94,10 @@ void AppCore::on_window_destroyed(std::string_view label) {
   for (auto& g : groups_) g->on_webview_destroyed(label);
 }
 
+void AppCore::on_document_replaced(std::string_view label) {
+  for (auto& g : groups_) g->on_document_replaced(label);
+}
+
 }  // namespace pane::detail
 
 namespace pane {
@@ -149,6 +153,7 @@ std::string_view operation_name(const WindowOperation& op) {
     std::string_view operator()(const op::StartDragging&) const { return "start_dragging"; }
     std::string_view operator()(const op::CloseRequest&) const { return "close"; }
     std::string_view operator()(const op::SetTitle&) const { return "set_title"; }
+    std::string_view operator()(const op::ToggleDevtools&) const { return "toggle_devtools"; }
   };
   return std::visit(Namer{}, op);
 }

@@ -32,6 +32,7 @@ class AppCore : public RuntimeHost, public std::enable_shared_from_this<AppCore>
   // RuntimeHost
   void on_page_call(PageCall call, PageReply reply) override;
   void on_window_destroyed(std::string_view label) override;
+  void on_document_replaced(std::string_view label) override;
 
  private:
   void dispatch(std::string command, nlohmann::json args, const std::string& webview_label,

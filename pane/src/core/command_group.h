@@ -25,6 +25,8 @@ class CommandGroup {
   virtual bool handle(std::string_view command, InvokeRequest& request) = 0;
   /// The web view is gone: drop whatever the group keeps for it.
   virtual void on_webview_destroyed(std::string_view label) { (void)label; }
+  /// The web view shows a new document: drop what belonged to the old one.
+  virtual void on_document_replaced(std::string_view label) { (void)label; }
 };
 
 }  // namespace pane::detail

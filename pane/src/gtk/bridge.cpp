@@ -124,12 +124,16 @@ struct IpcScheme {
   std::function<std::string(WebKitWebView*)> label_of;
 };
 
+/// Drops a request unanswered, with a line on standard error that names no key.
+void drop(WebKitURISchemeRequest* request, const std::string& label, const std::string& reason) {
+  print_error_line("pane: dropped a page call from web view '" + label + "': " + reason);
+  PendingCall::fail(request);
+}
+
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   auto& scheme = *static_cast<IpcScheme*>(data);
   IpcRequest in;
-  in.method = webkit_uri_scheme_request_get_http_method(request) != nullptr
-                  ? webkit_uri_scheme_request_get_http_method(request)
-                  : "";
+  if (const char* method = webkit_uri_scheme_request_get_http_method(request)) in.method = method;
   if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
     in.webview_label = scheme.label_of(view);
     if (const char* uri = webkit_web_view_get_uri(view)) in.webview_uri = uri;
@@ -140,18 +144,17 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   in.document_url = header(headers, kDocumentUrlHeader);
   if (in.method == "POST") {
     auto body = read_bounded(request, kMaxCallBodyBytes);
-    if (!body)
-      in.method = "POST with an unreadable body";
-    else
-      in.body = std::move(*body);
+    if (!body) {
+      drop(request, in.webview_label, "the body cannot be read");
+      return;
+    }
+    in.body = std::move(*body);
   }
   const std::string label = in.webview_label;
   std::string origin = in.origin.value_or(std::string());
   auto call = accept_ipc_request(std::move(in));
   if (!call) {
-    print_error_line("pane: dropped a page call from web view '" + label +
-                     "': " + call.error().message);
-    PendingCall::fail(request);
+    drop(request, label, call.error().message);
     return;
   }
   auto pending = share_pending(std::make_unique<PendingCall>(request, std::move(origin)));

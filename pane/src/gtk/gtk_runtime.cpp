@@ -7,10 +7,13 @@
 
 #include "core/app_core.h"
 #include "gtk/bridge.h"
+#include "gtk/gtk_menu.h"
 #include "gtk/main_tasks.h"
 #include "gtk/page_protocol.h"
 #include "gtk/window_icon.h"
+#include "gtk/window_queries.h"
 #include "pane/context.h"
+#include "pane/events.h"
 #include "pane/gtk_runtime.h"
 #include "pane/platform.h"
 
@@ -197,6 +200,93 @@ Result<bool> GtkRuntime::is_maximized(std::string_view label) {
   return Error{kWindowNotFound};
 }
 
+Result<nlohmann::json> GtkRuntime::query_window(std::string_view label, std::string_view what,
+                                                const nlohmann::json& args) {
+  if (!on_main_thread()) return Error{"windows are asked on the event-loop thread only"};
+  GtkWebWindow* window = find(label);
+  if (window == nullptr) return Error{kWindowNotFound};
+  return gtk::query_window(window->toplevel(), window->web_view(), what, args);
+}
+
+Result<void> GtkRuntime::show_menu(std::string_view label, const MenuPlacement& placement,
+                                   const MenuEntry& menu, MenuActivated activated) {
+  if (!on_main_thread()) return Error{"menus are shown from the event-loop thread only"};
+  GtkWebWindow* window = find(label);
+  if (window == nullptr) return Error{kWindowNotFound};
+  // By id: the window may be gone, or its label taken again, when an entry is chosen.
+  PredefinedAction predefined = [alive = alive_, this, id = window->id()](std::string_view which) {
+    if (*alive) run_predefined(id, which);
+  };
+  const bool bar = placement.kind == MenuPlacement::Kind::window_bar;
+  if (bar && menu.items.empty()) {
+    window->set_menu_bar(nullptr);
+    return {};
+  }
+  GtkWidget* widget = build_menu(menu, bar, std::move(activated), std::move(predefined));
+  if (bar) {
+    window->set_menu_bar(widget);
+  } else {
+    window->popup_menu(widget, placement.at);
+  }
+  return {};
+}
+
+void GtkRuntime::run_predefined(std::uint64_t id, std::string_view which) {
+  GtkWebWindow* window = find(id);
+  if (window == nullptr) return;
+  struct Editing {
+    std::string_view name;
+    const char* command;
+  };
+  static constexpr Editing kEditing[] = {
+      {"copy", WEBKIT_EDITING_COMMAND_COPY},   {"cut", WEBKIT_EDITING_COMMAND_CUT},
+      {"paste", WEBKIT_EDITING_COMMAND_PASTE}, {"select_all", WEBKIT_EDITING_COMMAND_SELECT_ALL},
+      {"undo", WEBKIT_EDITING_COMMAND_UNDO},   {"redo", WEBKIT_EDITING_COMMAND_REDO},
+  };
+  for (const auto& e : kEditing) {
+    if (e.name == which) {
+      webkit_web_view_execute_editing_command(window->web_view(), e.command);
+      return;
+    }
+  }
+  GtkWindow* toplevel = window->toplevel();
+  if (which == "minimize") {
+    gtk_window_iconify(toplevel);
+  } else if (which == "maximize") {
+    if (window->is_maximized()) {
+      gtk_window_unmaximize(toplevel);
+    } else {
+      gtk_window_maximize(toplevel);
+    }
+  } else if (which == "fullscreen") {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(toplevel));
+    const bool full = gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN);
+    if (full) {
+      gtk_window_unfullscreen(toplevel);
+    } else {
+      gtk_window_fullscreen(toplevel);
+    }
+  } else if (which == "close_window") {
+    queue_close(*window);
+  } else if (which == "quit") {
+    quit();
+  }
+  // "about" has no dialog of its own here; "separator" is never activated.
+}
+
+Result<void> GtkRuntime::deliver_to_page(std::string_view label, std::string script_json) {
+  if (!on_main_thread()) return Error{"pages are reached from the event-loop thread only"};
+  GtkWebWindow* window = find(label);
+  if (window == nullptr) return Error{kWindowNotFound};
+  // The core hands over ASCII JSON; anything else is refused rather than mangled on the way.
+  if (std::any_of(script_json.begin(), script_json.end(),
+                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    return Error{"the text for the page is not ASCII"};
+  }
+  gtk::deliver_to_page(window->web_view(), script_json);
+  return {};
+}
+
 GtkWebWindow* GtkRuntime::find(std::string_view label) const {
   for (const auto& w : windows_) {
     if (w->label() == label) return w.get();
@@ -245,7 +335,10 @@ void GtkRuntime::window_destroyed(GtkWebWindow& window) {
 }
 
 bool GtkRuntime::close_allowed(GtkWebWindow& window) {
-  return !close_requested_hook || close_requested_hook(window.label());
+  if (close_requested_hook && !close_requested_hook(window.label())) return false;
+  // A copy: the page's answer may come from handlers that close windows.
+  const std::string label = window.label();
+  return !emit_close_requested(services_.app, label);
 }
 
 WebKitWebView* GtkRuntime::new_window_requested(GtkWebWindow& opener,
@@ -280,6 +373,10 @@ WebKitWebView* GtkRuntime::new_window_requested(GtkWebWindow& opener,
     if (built != nullptr && built != child) built->load_start_url();
   }
   return child != nullptr ? child->web_view() : nullptr;
+}
+
+void GtkRuntime::document_committed(GtkWebWindow& window) {
+  if (!shutting_down_) host_->on_document_replaced(window.label());
 }
 
 void GtkRuntime::maximized_changed(GtkWebWindow& window, bool maximized) {

@@ -48,10 +48,19 @@ class GtkRuntime final : public Runtime, private WindowEvents {
   Result<void> apply(std::string_view label, const WindowOperation& operation) override;
   /// The state last reported by the window manager; from any thread.
   Result<bool> is_maximized(std::string_view label) override;
+  /// On the main thread only (window_queries.h).
+  Result<nlohmann::json> query_window(std::string_view label, std::string_view what,
+                                      const nlohmann::json& args) override;
+  /// On the main thread only (gtk_menu.h).
+  Result<void> show_menu(std::string_view label, const MenuPlacement& placement,
+                         const MenuEntry& menu, MenuActivated activated) override;
+  /// On the main thread only; the text goes to the page API through the bridge's sender.
+  Result<void> deliver_to_page(std::string_view label, std::string script_json) override;
 
   /// Asked before a window closes, by a close request or by the user or window manager; false
-  /// keeps it open. Unset: every close goes ahead. This is where a page's close-requested event
-  /// can be given the chance to prevent the close.
+  /// keeps it open. Unset: every close goes ahead as far as the page lets it. After this hook
+  /// the page is asked: a page that listens for the close-requested event keeps its window open
+  /// (pane::emit_close_requested).
   std::function<bool(std::string_view label)> close_requested_hook;
 
  private:
@@ -69,6 +78,7 @@ class GtkRuntime final : public Runtime, private WindowEvents {
   GtkWebWindow* find(std::uint64_t id) const;
   Result<void> apply_here(std::string_view label, const WindowOperation& operation);
   void queue_close(const GtkWebWindow& window);
+  void run_predefined(std::uint64_t id, std::string_view which);
   std::optional<DownloadRoute> download_route(WebKitWebView* view) const;
   std::string label_of(WebKitWebView* view) const;
   void end_loop();
@@ -79,6 +89,7 @@ class GtkRuntime final : public Runtime, private WindowEvents {
   WebKitWebView* new_window_requested(GtkWebWindow& opener,
                                       WebKitNavigationAction* action) override;
   void maximized_changed(GtkWebWindow& window, bool maximized) override;
+  void document_committed(GtkWebWindow& window) override;
 
   RuntimeHost* host_ = nullptr;
   std::thread::id main_thread_;

@@ -126,6 +126,7 @@ void GtkWebWindow::connect_signals() {
   connect(view, "create", G_CALLBACK(on_create));
   connect(view, "notify::title", G_CALLBACK(on_title));
   connect(view, "button-press-event", G_CALLBACK(on_button_press));
+  connect(view, "load-changed", G_CALLBACK(on_load_changed));
   connect(window, "window-state-event", G_CALLBACK(on_window_state));
   connect(window, "delete-event", G_CALLBACK(on_delete));
   connect(window, "destroy", G_CALLBACK(on_destroy));
@@ -172,11 +173,64 @@ Result<void> GtkWebWindow::apply(const WindowOperation& operation) {
       gtk_window_set_title(window, o.title.c_str());
       return {};
     }
+    Result<void> operator()(const op::ToggleDevtools&) const {
+      WebKitWebView* view = self.web_view_.get();
+      WebKitSettings* settings = webkit_web_view_get_settings(view);
+      if (!webkit_settings_get_enable_developer_extras(settings)) {
+        webkit_settings_set_enable_developer_extras(settings, TRUE);
+      }
+      WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
+      if (!self.watching_inspector_) {
+        // The inspector may also be closed from its own window.
+        self.watching_inspector_ = true;
+        self.connections_.emplace_back(inspector, "closed", G_CALLBACK(on_inspector_closed), &self);
+      }
+      if (self.devtools_open_) {
+        webkit_web_inspector_close(inspector);
+      } else {
+        webkit_web_inspector_show(inspector);
+      }
+      self.devtools_open_ = !self.devtools_open_;
+      return {};
+    }
     Result<void> operator()(const op::CloseRequest&) const {
       return Error{"the close request is queued by the runtime"};
     }
   };
   return std::visit(Visitor{*this, window}, operation);
+}
+
+void GtkWebWindow::set_menu_bar(GtkWidget* bar) {
+  GtkWidget* view = GTK_WIDGET(web_view_.get());
+  if (box_ == nullptr) {
+    if (bar == nullptr) return;
+    // The web view moves into a box below the bar; the window's own reference keeps it alive.
+    box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_remove(GTK_CONTAINER(window_.get()), view);
+    gtk_box_pack_end(GTK_BOX(box_), view, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window_.get()), box_);
+    gtk_widget_show(box_);
+  }
+  if (menu_bar_ != nullptr) gtk_widget_destroy(menu_bar_);
+  menu_bar_ = bar;
+  if (bar != nullptr) gtk_box_pack_start(GTK_BOX(box_), bar, FALSE, FALSE, 0);
+}
+
+void GtkWebWindow::popup_menu(GtkWidget* menu, std::optional<std::pair<double, double>> at) {
+  if (popup_) gtk_widget_destroy(popup_.get());
+  popup_ = g_object_ptr<GtkWidget>::ref_sink(menu);
+  GtkWidget* view = GTK_WIDGET(web_view_.get());
+  gtk_menu_attach_to_widget(GTK_MENU(menu), view, nullptr);
+  GdkWindow* target = gtk_widget_get_window(view);
+  if (at && target != nullptr) {
+    const double scale = gtk_widget_get_scale_factor(view);
+    GdkRectangle rect{static_cast<int>(at->first / scale), static_cast<int>(at->second / scale), 1,
+                      1};
+    gtk_menu_popup_at_rect(GTK_MENU(menu), target, &rect, GDK_GRAVITY_NORTH_WEST,
+                           GDK_GRAVITY_NORTH_WEST, nullptr);
+  } else {
+    gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr);
+  }
 }
 
 void GtkWebWindow::destroy() {
@@ -225,6 +279,15 @@ gboolean GtkWebWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpoint
                               static_cast<gint>(event->y_root), event->time};
   }
   return FALSE;  // the page still gets the press
+}
+
+void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<GtkWebWindow*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) self->events_.document_committed(*self);
+}
+
+void GtkWebWindow::on_inspector_closed(WebKitWebInspector*, gpointer data) {
+  static_cast<GtkWebWindow*>(data)->devtools_open_ = false;
 }
 
 gboolean GtkWebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {

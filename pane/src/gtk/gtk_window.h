@@ -49,6 +49,8 @@ class WindowEvents {
   virtual WebKitWebView* new_window_requested(GtkWebWindow& opener,
                                               WebKitNavigationAction* action) = 0;
   virtual void maximized_changed(GtkWebWindow& window, bool maximized) = 0;
+  /// The web view's top frame committed a new document.
+  virtual void document_committed(GtkWebWindow& window) = 0;
 };
 
 class GtkWebWindow {
@@ -70,12 +72,19 @@ class GtkWebWindow {
   const std::string& label() const { return settings_.label; }
   const WindowSettings& settings() const { return settings_; }
   WebKitWebView* web_view() const { return web_view_.get(); }
+  GtkWindow* toplevel() const { return window_.get(); }
   bool is_maximized() const { return maximized_; }
 
   /// Carries out one operation within the call; not the close request, which the runtime
   /// queues and ends with destroy().
   Result<void> apply(const WindowOperation& operation);
   void destroy();
+  /// Puts `bar` (a GtkMenuBar, floating) above the web view in place of the one there was;
+  /// nullptr removes the bar.
+  void set_menu_bar(GtkWidget* bar);
+  /// Pops `menu` (a GtkMenu, floating) up at a position of the web view in physical pixels, or
+  /// at the pointer.
+  void popup_menu(GtkWidget* menu, std::optional<std::pair<double, double>> at);
   /// For a pop-up that was not handed to the engine after all.
   void load_start_url();
 
@@ -99,6 +108,8 @@ class GtkWebWindow {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
   static void on_title(GObject*, GParamSpec*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_inspector_closed(WebKitWebInspector*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
@@ -112,6 +123,13 @@ class GtkWebWindow {
   g_object_ptr<WebKitWebView> web_view_;
   std::optional<Press> last_press_;
   bool maximized_ = false;
+  bool devtools_open_ = false;
+  /// The box that holds the menu bar and the web view, once a bar was set.
+  GtkWidget* box_ = nullptr;
+  GtkWidget* menu_bar_ = nullptr;
+  /// The last pop-up, kept until the next one or the window's end.
+  g_object_ptr<GtkWidget> popup_;
+  bool watching_inspector_ = false;
   bool destroyed_ = false;
   // Declared last: disconnected before the objects above are released.
   std::vector<SignalConnection> connections_;

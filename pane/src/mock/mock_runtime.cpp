@@ -29,6 +29,11 @@ Result<void> MockRuntime::create_window(WindowSettings settings) {
   }
   auto w = std::make_unique<MockWindow>();
   w->title = settings.title;
+  w->decorated = settings.decorations;
+  if (settings.inner_size) {
+    w->inner.width = w->outer.width = w->webview.width = settings.inner_size->width;
+    w->inner.height = w->outer.height = w->webview.height = settings.inner_size->height;
+  }
   w->settings = std::move(settings);
   created.push_back(w->settings.label);
   windows_.push_back(std::move(w));
@@ -68,6 +73,7 @@ Result<void> MockRuntime::apply(std::string_view label, const WindowOperation& o
         if constexpr (std::is_same_v<T, op::Maximize>) w->maximized = true;
         if constexpr (std::is_same_v<T, op::Unmaximize>) w->maximized = false;
         if constexpr (std::is_same_v<T, op::SetTitle>) w->title = o.title;
+        if constexpr (std::is_same_v<T, op::ToggleDevtools>) w->devtools_open = !w->devtools_open;
         if constexpr (std::is_same_v<T, op::CloseRequest>) {
           w->close_requested = true;
           pending_closes_.push_back(std::string(label));
@@ -93,6 +99,79 @@ Result<void> MockRuntime::deliver_to_page(std::string_view label, std::string sc
     return Error{"the text for the page is not ASCII"};
   }
   deliveries.push_back({std::string(label), nlohmann::json::parse(script_json)});
+  return {};
+}
+
+namespace {
+
+nlohmann::json position_of(const MockRect& r) { return {{"x", r.x}, {"y", r.y}}; }
+nlohmann::json size_of(const MockRect& r) { return {{"width", r.width}, {"height", r.height}}; }
+
+nlohmann::json monitor_json(const std::vector<MockMonitor>& monitors,
+                            std::optional<std::size_t> index) {
+  if (!index || *index >= monitors.size()) return nullptr;
+  const MockMonitor& m = monitors[*index];
+  return {{"name", m.name},
+          {"position", position_of(m.area)},
+          {"size", size_of(m.area)},
+          {"work_area", {{"position", position_of(m.work_area)}, {"size", size_of(m.work_area)}}},
+          {"scale_factor", m.scale_factor}};
+}
+
+}  // namespace
+
+Result<nlohmann::json> MockRuntime::query_window(std::string_view label, std::string_view what,
+                                                 const nlohmann::json& args) {
+  if (fail_queries) return Error{*fail_queries};
+  MockWindow* w = window(label);
+  if (w == nullptr) return Error{"window not found"};
+  using nlohmann::json;
+  if (what == "title") return json(w->title);
+  if (what == "scale_factor") return json(w->scale_factor);
+  if (what == "theme") return json(w->theme);
+  if (what == "inner_position") return position_of(w->inner);
+  if (what == "outer_position") return position_of(w->outer);
+  if (what == "webview_position") return position_of(w->webview);
+  if (what == "inner_size") return size_of(w->inner);
+  if (what == "outer_size") return size_of(w->outer);
+  if (what == "webview_size") return size_of(w->webview);
+  const std::pair<std::string_view, bool> flags[] = {
+      {"is_fullscreen", w->fullscreen}, {"is_minimized", w->minimized},
+      {"is_maximized", w->maximized},   {"is_focused", w->focused},
+      {"is_decorated", w->decorated},   {"is_resizable", w->resizable},
+      {"is_maximizable", w->resizable}, {"is_minimizable", true},
+      {"is_closable", w->closable},     {"is_visible", w->visible},
+      {"is_enabled", w->enabled},       {"is_always_on_top", w->always_on_top},
+  };
+  for (const auto& [name, value] : flags) {
+    if (what == name) return json(value);
+  }
+  if (what == "current_monitor") return monitor_json(monitors, w->monitor);
+  if (what == "primary_monitor") return monitor_json(monitors, primary_monitor);
+  if (what == "available_monitors") {
+    json all = json::array();
+    for (std::size_t i = 0; i < monitors.size(); ++i) all.push_back(monitor_json(monitors, i));
+    return all;
+  }
+  if (what == "monitor_from_point") {
+    const double x = args.value("x", 0.0);
+    const double y = args.value("y", 0.0);
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+      const MockRect& a = monitors[i].area;
+      if (x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height) {
+        return monitor_json(monitors, i);
+      }
+    }
+    return json(nullptr);
+  }
+  if (what == "cursor_position") return json{{"x", cursor_x}, {"y", cursor_y}};
+  return Error{"unknown window query `" + std::string(what) + "`"};
+}
+
+Result<void> MockRuntime::show_menu(std::string_view label, const MenuPlacement& placement,
+                                    const MenuEntry& menu, MenuActivated activated) {
+  if (!has_window(label)) return Error{"window not found"};
+  menus_shown.push_back({std::string(label), placement, menu, std::move(activated)});
   return {};
 }
 
@@ -171,6 +250,10 @@ void MockRuntime::destroy_window(std::string_view label) {
   auto gone = std::move(*it);  // handlers live until the report below has been made
   windows_.erase(it);
   if (host_ != nullptr) host_->on_window_destroyed(gone->settings.label);
+}
+
+void MockRuntime::replace_document(std::string_view label) {
+  if (host_ != nullptr && has_window(label)) host_->on_document_replaced(label);
 }
 
 void MockRuntime::run_pending() {

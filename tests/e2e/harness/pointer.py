@@ -10,10 +10,11 @@ def click(xsession, x, y, button=1):
     xsession.xdotool("mousemove", x, y, "sleep", "0.2", "mousedown", button, "sleep", "0.1", "mouseup", button)
 
 
-def double_click(xsession, x, y):
+def double_click(xsession, x, y, second_hold=0.12):
+    """second_hold: how long the second press is held before its release."""
     xsession.xdotool("mousemove", x, y, "sleep", "0.2",
                      "mousedown", "1", "sleep", "0.12", "mouseup", "1", "sleep", "0.1",
-                     "mousedown", "1", "sleep", "0.12", "mouseup", "1")
+                     "mousedown", "1", "sleep", second_hold, "mouseup", "1")
 
 
 def press_and_move(xsession, x, y, dx, dy, button=1, steps=10):

@@ -1,7 +1,12 @@
 """Opening pop-ups as a person does: the engine opens windows only on a real click, so test pages
 carry large buttons at fixed places and xdotool clicks them."""
 
+import json
 import time
+
+from . import hostnames
+
+_CONTROL_HOST = json.loads((hostnames.REPO / "config" / "build-settings.json").read_text())["control_host"]
 
 BUTTON_WIDTH, BUTTON_HEIGHT = 300, 60
 
@@ -71,3 +76,8 @@ def slow_page(content, delay):
 
     return answer
 
+
+
+def control_url(action):
+    """The address that the title bar's buttons navigate to for a window action."""
+    return f"https://{_CONTROL_HOST}/{action}?time=0"

@@ -7,18 +7,22 @@ pop-up) has to be clicked with xdotool.
 
 import itertools
 import json
-import queue
+import threading
+import urllib.parse
 
 from . import hostnames, pages
 from .fake_service import Response
 
-# The page asks for its next step; the server holds the request up to POLL_SECONDS and then
-# answers empty, and the page asks again.
+# The page asks for the steps after the last one it has; the server holds the request up to
+# POLL_SECONDS and then answers none, and the page asks again. A step stays queued until a poll
+# shows that the page has it: a poll that the engine dropped (a navigation of the page cancels its
+# requests) or a page that is gone loses no step, and a page that replaces it gets the step.
 POLL_SECONDS = 2.0
 
 _POLL_JS = """
 (function () {
   const channel = %(channel)s;
+  let last = 0;
   async function runOne(step) {
     let result;
     try {
@@ -31,15 +35,20 @@ _POLL_JS = """
   }
   async function poll() {
     for (;;) {
-      let text = '';
+      let steps = [];
       try {
-        const answer = await fetch(%(path)s + '?t=' + Date.now(), {cache: 'no-store'});
-        text = await answer.text();
+        const answer = await fetch(%(path)s + '?after=' + last + '&t=' + Date.now(), {cache: 'no-store'});
+        steps = await answer.json();
       } catch (e) {
         await new Promise((r) => setTimeout(r, 250));
         continue;
       }
-      if (text) runOne(JSON.parse(text));
+      for (const step of steps) {
+        if (step.id > last) {
+          last = step.id;
+          runOne(step);
+        }
+      }
     }
   }
   addEventListener('load', poll);
@@ -57,15 +66,18 @@ class RemotePage:
         self.channel = channel
         self.host = host
         self.path = f"/remote/{channel}"
-        self._steps = queue.Queue()
-        service.page(self.path, self._next_step, host=host)
+        self._queued = []
+        self._changed = threading.Condition()
+        service.page(self.path, self._steps_after, host=host)
 
-    def _next_step(self, _request):
-        try:
-            step = self._steps.get(timeout=POLL_SECONDS)
-        except queue.Empty:
-            return Response(b"", "text/plain")
-        return Response(json.dumps(step).encode("utf-8"), "application/json")
+    def _steps_after(self, request):
+        query = urllib.parse.parse_qs(request.query)
+        after = int(query.get("after", ["0"])[0] or 0)
+        with self._changed:
+            self._queued = [s for s in self._queued if s["id"] > after]
+            self._changed.wait_for(lambda: self._queued, timeout=POLL_SECONDS)
+            steps = list(self._queued)
+        return Response(json.dumps(steps).encode("utf-8"), "application/json")
 
     def script(self):
         """The page script that fetches and runs this channel's steps."""
@@ -77,8 +89,10 @@ class RemotePage:
 
     def send(self, code):
         """Queues `code` (an async function body) for the page; returns the step's id."""
-        step_id = next(self._ids)
-        self._steps.put({"id": step_id, "code": code})
+        with self._changed:
+            step_id = next(self._ids)
+            self._queued.append({"id": step_id, "code": code})
+            self._changed.notify_all()
         return step_id
 
     def result(self, step_id, timeout=30):

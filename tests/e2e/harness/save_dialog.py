@@ -53,9 +53,6 @@ class SaveDialogs:
         self.x.xdotool("windowactivate", "--sync", window)
         self.x.wait_for(lambda: self.x.active_window() == window, 10, what="save dialog to take the focus")
 
-    def _keys(self, window, *keys):
-        self.x.xdotool("key", "--clearmodifiers", "--window", window, *keys)
-
     def accept(self, window):
         """Saves under the proposed name in the dialog's current folder."""
         self._focus(window)
@@ -73,19 +70,21 @@ class SaveDialogs:
         self._focus(window)
         self.x.xdotool("key", "--clearmodifiers", "Escape")
 
-    def confirm_replace(self, dialog, timeout=30):
-        """Answers the question whether to replace an existing file with Replace."""
+    def confirm_question(self, dialog, known=(), timeout=30):
+        """The question that the dialog asks before it replaces an existing file."""
         def probe():
             for window in self.x.client_windows():
-                if window != dialog and self.x.pid_of(window) == self.pid and window not in self._search():
+                if window != dialog and window not in known and self.x.pid_of(window) == self.pid:
                     return window
             return None
 
         question = self.x.wait_for(probe, timeout, what="question whether to replace the file")
         time.sleep(0.5)
-        self._focus(question)
-        self.x.xdotool("key", "--clearmodifiers", "Return")
         return question
+
+    def press(self, window, key):
+        self._focus(window)
+        self.x.xdotool("key", "--clearmodifiers", key)
 
 
 def wait_for_file(path, content, timeout=30):

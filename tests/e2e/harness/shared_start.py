@@ -42,3 +42,12 @@ def settled_geometry(xsession, window, timeout=15, interval=0.3):
             return now
         last = now
         time.sleep(interval)
+
+
+def screenshot_if_failed(request, xsession):
+    """After a test that uses a shared start: keeps a screenshot when it failed (conftest.py records
+    each phase's report on the test item)."""
+    report = getattr(request.node, "report_call", None)
+    if report is not None and report.failed:
+        folder = artifacts_root() / re.sub(r"[^A-Za-z0-9_.-]+", "_", request.node.nodeid)
+        xsession.screenshot_to(folder / "failure.png")

@@ -32,7 +32,7 @@ def injected_script_text(binary):
         raise AssertionError(f"{path} has not been configured with the control host")
     if text.encode("utf-8") not in binary.read_bytes():
         raise AssertionError(f"{path} differs from the script embedded in {binary}: rebuild")
-    return text.replace("event.stopPropagation();", "").replace("event.button === 0", "true").replace("{once: true}", "false")
+    return text
 
 
 # Describes an element as {tag, attrs, children}; text nodes become strings, whitespace-only ones
@@ -118,6 +118,9 @@ function __reportEvent(where, event) {
   __e2eReport('page-event', {seq: ++__eventSeq, where: where, type: event.type, button: event.button});
 }
 document.addEventListener('pointerdown', (e) => __reportEvent('document', e));
+// No context menu: its grab would swallow the release of a secondary press, and the engine would
+// then take the next press for a chord, with no pointerdown of its own.
+document.addEventListener('contextmenu', (e) => e.preventDefault());
 for (const type of ['click', 'dblclick']) {
   document.addEventListener(type, (e) => __reportEvent('document', e));
   document.addEventListener('DOMContentLoaded', () => {

@@ -39,11 +39,11 @@ inline std::unique_ptr<CommandAuthority> grant_to_main(const std::vector<std::st
 }
 
 /// The window commands a service page may send for its drag region and title bar, and one that
-/// is granted but not implemented here.
+/// is granted but exists nowhere.
 inline std::vector<std::string> granted_window_commands() {
   return {"plugin:window|start_dragging",  "plugin:window|internal_toggle_maximize",
           "plugin:window|toggle_maximize", "plugin:window|minimize",
-          "plugin:window|close",           "plugin:window|is_focused"};
+          "plugin:window|close",           "plugin:window|no_such_command"};
 }
 
 inline AppContext granting_context() {

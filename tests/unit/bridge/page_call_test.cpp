@@ -185,12 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    "Command plugin:window|minimize not allowed by ACL",
                    {}},
-        // Granted, but the group has no such command yet.
+        // Granted, but the group has no such command.
         AccessCase{"main",
                    kServicePage,
-                   "plugin:window|is_focused",
+                   "plugin:window|no_such_command",
                    false,
-                   "Command plugin:window|is_focused not found",
+                   "Command plugin:window|no_such_command not found",
                    {}}));
 
 TEST_F(PageCallTest, ARefusedApplicationCommandNeverReachesTheHandler) {

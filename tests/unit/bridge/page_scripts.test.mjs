@@ -1,5 +1,5 @@
 // The page API (page world) and the bridge's sender (isolated world) as the engine runs them:
-// two script worlds sharing one document, with the IPC fetch replaced by a recording fake.
+// two script worlds sharing one document, with the IPC request replaced by a recording fake.
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
@@ -44,21 +44,38 @@ function makePage({answer = () => ({resolved: true, payload: 'null'}), senders =
   const page = vm.createContext({document, CustomEvent, Element: FakeElement, setTimeout: timer});
   page.window = page;
   vm.runInContext(PAGE_API, page);
+  // Answers on a later turn, as the engine does.
+  class FakeXMLHttpRequest {
+    open(method, url) {
+      this.request = {method, url, headers: {}};
+    }
+    setRequestHeader(name, value) {
+      this.request.headers[name] = value;
+    }
+    getResponseHeader(name) {
+      return name === 'X-Pane-Resolved' && this.reply ? String(this.reply.resolved) : null;
+    }
+    send(body) {
+      this.request.body = body;
+      requests.push(this.request);
+      const reply = answer(this.request);
+      setImmediate(() => {
+        if (reply === null) {
+          this.onerror?.();
+          return;
+        }
+        this.reply = reply;
+        this.status = 200;
+        this.responseText = reply.payload;
+        this.onload?.();
+      });
+    }
+  }
   const isolated = vm.createContext({
     document,
     CustomEvent,
     location: {href: PAGE_URL},
-    fetch(url, init) {
-      const request = {url, ...init};
-      requests.push(request);
-      const reply = answer(request);
-      if (reply === null) return Promise.reject(new TypeError('Load failed'));
-      return Promise.resolve({
-        ok: true,
-        headers: {get: (name) => (name === 'X-Pane-Resolved' ? String(reply.resolved) : null)},
-        text: () => Promise.resolve(reply.payload),
-      });
-    },
+    XMLHttpRequest: FakeXMLHttpRequest,
   });
   for (let i = 0; i < senders; ++i) {
     vm.runInContext(SENDER.replace('@PANE_INVOKE_KEY@', KEY), isolated);

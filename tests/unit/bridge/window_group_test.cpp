@@ -122,8 +122,8 @@ TEST_F(WindowGroupTest, AWebViewWithoutItsWindowIsRejected) {
 }
 
 TEST_F(WindowGroupTest, OtherWindowCommandsAreNotTaken) {
-  for (const char* command : {"maximize", "unmaximize", "set_title", "is_maximized", "show",
-                              "Start_dragging", "start_dragging ", ""}) {
+  for (const char* command :
+       {"maximize", "unmaximize", "set_title", "show", "Start_dragging", "start_dragging ", ""}) {
     EXPECT_FALSE(call(command).has_value()) << command;
     EXPECT_FALSE(taken_) << command;
   }

@@ -2,6 +2,7 @@
 // reports a web view would raise (navigations, downloads, pop-ups, title changes, page calls).
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -23,6 +24,14 @@ class AppCore;
 
 namespace pane::testing {
 
+/// A rectangle in physical pixels.
+struct MockRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
 struct MockWindow {
   WindowSettings settings;
   std::string title;
@@ -31,6 +40,31 @@ struct MockWindow {
   bool visible = true;
   bool focused = false;
   bool close_requested = false;
+  // What the window queries answer (Runtime::query_window).
+  bool fullscreen = false;
+  bool decorated = true;  // from the settings
+  bool resizable = true;
+  bool closable = true;
+  bool enabled = true;
+  bool always_on_top = false;
+  bool devtools_open = false;
+  double scale_factor = 1.0;
+  std::string theme = "light";
+  /// The content area; the size comes from the settings when they give one (else 800 x 600).
+  MockRect inner{0, 0, 800, 600};
+  /// The frame around it.
+  MockRect outer{0, 0, 800, 600};
+  /// The web view within the window.
+  MockRect webview{0, 0, 800, 600};
+  /// Index into MockRuntime::monitors.
+  std::size_t monitor = 0;
+};
+
+struct MockMonitor {
+  std::string name;
+  MockRect area;
+  MockRect work_area;
+  double scale_factor = 1.0;
 };
 
 /// One operation as the window layer received it.
@@ -44,6 +78,15 @@ struct OperationRecord {
 struct PageDelivery {
   std::string label;
   nlohmann::json message;
+};
+
+/// One menu the window layer was asked to show.
+struct MenuShown {
+  std::string label;
+  MenuPlacement placement;
+  MenuEntry menu;
+  /// What the window layer calls when an entry is chosen.
+  MenuActivated activated;
 };
 
 struct PageAnswer {
@@ -65,6 +108,10 @@ class MockRuntime : public Runtime {
   Result<void> apply(std::string_view label, const WindowOperation& operation) override;
   Result<bool> is_maximized(std::string_view label) override;
   Result<void> deliver_to_page(std::string_view label, std::string script_json) override;
+  Result<nlohmann::json> query_window(std::string_view label, std::string_view what,
+                                      const nlohmann::json& args) override;
+  Result<void> show_menu(std::string_view label, const MenuPlacement& placement,
+                         const MenuEntry& menu, MenuActivated activated) override;
 
   // --- what a test sets --------------------------------------------------------------------
   /// Called by run() after the loop's start work; the loop "ends" when it returns.
@@ -79,6 +126,13 @@ class MockRuntime : public Runtime {
   std::optional<std::string> fail_maximized_query;
   /// Makes every delivery to a page fail with this text (nothing is recorded).
   std::optional<std::string> fail_deliveries;
+  /// Makes every window query fail with this text.
+  std::optional<std::string> fail_queries;
+  /// The screen: its monitors, the primary one (an index, or none) and the pointer.
+  std::vector<MockMonitor> monitors = {{"mock-0", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0}};
+  std::optional<std::size_t> primary_monitor = 0;
+  int cursor_x = 0;
+  int cursor_y = 0;
 
   // --- what a test reads -------------------------------------------------------------------
   std::vector<OperationRecord> operations;
@@ -88,6 +142,8 @@ class MockRuntime : public Runtime {
   std::vector<std::string> created;
   /// What was handed to pages, in order.
   std::vector<PageDelivery> deliveries;
+  /// The menus shown, in order.
+  std::vector<MenuShown> menus_shown;
 
   MockWindow* window(std::string_view label);
 
@@ -109,6 +165,8 @@ class MockRuntime : public Runtime {
                                           std::optional<std::string> key = std::nullopt);
   /// Destroys the window at once (the user closed it).
   void destroy_window(std::string_view label);
+  /// The web view's top frame committed a new document.
+  void replace_document(std::string_view label);
   /// Carries out queued close requests, through the framework's close path: a window whose page
   /// listens for the close-requested event stays open (pane::emit_close_requested).
   void run_pending();

@@ -110,6 +110,10 @@ class EventGroup : public CommandGroup {
   void on_webview_destroyed(std::string_view label) override {
     if (bus_) bus_->drop_webview(label);
   }
+  // A page's listeners live in its document; a new document starts with none.
+  void on_document_replaced(std::string_view label) override {
+    if (bus_) bus_->drop_webview(label);
+  }
 
   EventBus* bus() { return bus_.get(); }
 

@@ -3,10 +3,6 @@
 
 namespace pane::detail {
 
-std::unique_ptr<CommandGroup> make_webview_group() {
-  return std::make_unique<EmptyGroup>("webview");
-}
-std::unique_ptr<CommandGroup> make_menu_group() { return std::make_unique<EmptyGroup>("menu"); }
 std::unique_ptr<CommandGroup> make_channel_group() {
   return std::make_unique<EmptyGroup>("__channel__");
 }

@@ -1,0 +1,40 @@
+// A native menu as the window layer draws it: a plain tree, copied from the menu group's model
+// each time it is shown, so the window layer never holds the model itself.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pane {
+
+struct MenuEntry {
+  enum class Kind { item, check, submenu, separator, predefined };
+  Kind kind = Kind::item;
+  /// What activation reports; unique within one menu.
+  std::string id;
+  std::string text;
+  bool enabled = true;
+  bool checked = false;
+  /// As the page gave it ("CmdOrCtrl+S", "Ctrl+Shift+P"); shown beside the text.
+  std::optional<std::string> accelerator;
+  /// For predefined entries: "copy", "cut", "paste", "select_all", "undo", "redo", "minimize",
+  /// "maximize", "fullscreen", "close_window", "quit", "about", "separator".
+  std::string predefined;
+  /// A submenu's entries.
+  std::vector<MenuEntry> items;
+};
+
+/// Where a menu appears.
+struct MenuPlacement {
+  enum class Kind { popup, window_bar };
+  Kind kind = Kind::popup;
+  /// A pop-up's position within the window, in physical pixels; at the pointer when absent.
+  std::optional<std::pair<double, double>> at;
+};
+
+/// Called with the id of the activated entry (never for submenus and separators).
+using MenuActivated = std::function<void(const std::string& id)>;
+
+}  // namespace pane
