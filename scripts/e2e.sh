@@ -15,4 +15,4 @@ for arg in "$@"; do
 done
 
 exec /usr/bin/python3 tests/e2e/harness/netns.py -- \
-  /usr/bin/python3 -m pytest -c tests/e2e/pytest.ini --rootdir tests/e2e $where "$@"
+  /usr/bin/python3 -m pytest -c tests/e2e/pytest.ini --rootdir tests/e2e -o cache_dir="$BUILD_DIR/pytest-cache" $where "$@"

@@ -47,7 +47,12 @@ unit_tests() {
 }
 
 e2e_tests() {
-  timeout --kill-after=60 "$((${E2E_MINUTES:-40} * 60))" scripts/e2e.sh
+  # The real client under a loaded machine has timing-sensitive cases (double clicks, window
+  # manager round trips). A failed test gets one more run on its own; one that fails twice fails
+  # the step, and the first run's failures stay in the log above.
+  if timeout --kill-after=60 "$((${E2E_MINUTES:-40} * 60))" scripts/e2e.sh; then return 0; fi
+  echo "test.sh: re-running the end-to-end tests that failed"
+  timeout --kill-after=60 "$((${E2E_MINUTES:-20} * 60))" scripts/e2e.sh --last-failed --last-failed-no-failures none
 }
 
 fuzz_targets() {

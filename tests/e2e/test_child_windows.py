@@ -2,6 +2,7 @@
 whatever the page asked for, titled after their page, with a title bar of their own and the same
 downloads as the main window. A child opens no further windows."""
 
+import dataclasses
 import time
 
 import pytest
@@ -63,23 +64,29 @@ def site(service):
     return main, child
 
 
+@dataclasses.dataclass
+class Opener:
+    client: object
+    main: int
+    main_page: RemotePage
+    child_page: RemotePage
+
+    def open(self, slot=BY_SCRIPT):
+        """Clicks an opener of the main page; returns the child window."""
+        known = self.client.windows()
+        self.client.x.xdotool("windowactivate", "--sync", self.main)
+        popups.click_slot(self.client.x, self.main, slot)
+        return popups.wait_for_new_window(self.client, known)
+
+
 @pytest.fixture
-def opened(site, launch_client, xsession):
-    """The client with its main window loaded; open(slot) clicks an opener and returns the child."""
+def opened(site, launch_client):
+    """The client with its main window's page loaded."""
     main_page, child_page = site
     client = launch_client()
     main = client.wait_for_window()
     main_page.run("return location.href")
-
-    class Opened:
-        def open(self, slot=BY_SCRIPT):
-            known = client.windows()
-            popups.click_slot(xsession, main, slot)
-            return popups.wait_for_new_window(client, known)
-
-    opened = Opened()
-    opened.client, opened.main, opened.main_page, opened.child_page = client, main, main_page, child_page
-    return opened
+    return Opener(client, main, main_page, child_page)
 
 
 def wait_child_loaded(opened):
@@ -172,9 +179,10 @@ def test_the_title_bar_of_a_child_acts_on_that_child_alone(opened, xsession, but
     assert states_and_place(xsession, opened.main) == main_before
     assert opened.client.running()
 
-    # A later child is a window of its own, and its title bar acts on it.
-    later = opened.open()
-    wait_child_loaded(opened)
+    # A later child is a window of its own, and its title bar acts on it. (The link: the script
+    # would open its page in the window of that name again, if it is still open.)
+    later = opened.open(BY_LINK)
+    assert eventually(lambda: xsession.title(later), CHILD_TITLE) == CHILD_TITLE
     time.sleep(1.0)
     popups.click_titlebar_button(xsession, later, 1)
     xsession.wait_for(lambda: later not in xsession.client_windows(), 30, what="later child to close")

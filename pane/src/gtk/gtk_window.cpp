@@ -126,6 +126,7 @@ void GtkWebWindow::connect_signals() {
   connect(view, "create", G_CALLBACK(on_create));
   connect(view, "notify::title", G_CALLBACK(on_title));
   connect(view, "button-press-event", G_CALLBACK(on_button_press));
+  connect(view, "button-release-event", G_CALLBACK(on_button_release));
   connect(view, "load-changed", G_CALLBACK(on_load_changed));
   connect(window, "window-state-event", G_CALLBACK(on_window_state));
   connect(window, "delete-event", G_CALLBACK(on_delete));
@@ -279,6 +280,14 @@ gboolean GtkWebWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpoint
                               static_cast<gint>(event->y_root), event->time};
   }
   return FALSE;  // the page still gets the press
+}
+
+gboolean GtkWebWindow::on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<GtkWebWindow*>(data);
+  // A drag asked for after the button went up would start from a press that has ended and
+  // swallow the next one (the second press of a double click).
+  if (self->last_press_ && self->last_press_->button == event->button) self->last_press_.reset();
+  return FALSE;
 }
 
 void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {

@@ -108,6 +108,7 @@ class GtkWebWindow {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
   static void on_title(GObject*, GParamSpec*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
+  static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_inspector_closed(WebKitWebInspector*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
