@@ -8,7 +8,7 @@ import time
 import pytest
 
 from harness import hostnames, pages, popups
-from harness.downloads import INVOICE, REPORT, SCAN, remembered, save_download, serve_downloads
+from harness.downloads import INVOICE, REPORT, SCAN, save_download, serve_downloads, wait_remembered
 from harness.remote_page import RemotePage
 from harness.save_dialog import SaveDialogs, wait_for_file
 from harness.xsession import SCREEN_HEIGHT, SCREEN_WIDTH, Geometry, eventually
@@ -95,8 +95,7 @@ def wait_child_loaded(opened):
 
 @pytest.mark.parametrize("slot, path", OPENERS)
 def test_a_popup_opens_a_frameless_centred_child_titled_after_its_page(opened, xsession, slot, path):
-    popups.click_slot(xsession, opened.main, slot)
-    child = popups.wait_for_new_window(opened.client, [opened.main])
+    child = opened.open(slot)
 
     # Before its page has loaded, the window is titled with the requested address.
     assert xsession.title(child) == hostnames.SERVICE_ORIGIN + path
@@ -204,7 +203,7 @@ def test_downloads_of_main_and_child_share_the_remembered_folder(opened, home, x
     assert wait_for_file(papers / SCAN.saved_name, SCAN.body) == SCAN.body
     # And what the child chooses, the main window's next dialog opens at.
     save_download(opened.child_page, dialogs, INVOICE, other / "from-child.csv")
-    assert remembered(home) == str(other).encode("utf-8")
+    assert wait_remembered(home, other) == str(other).encode("utf-8")
     save_download(opened.main_page, dialogs, REPORT)
     assert wait_for_file(other / REPORT.saved_name, REPORT.body) == REPORT.body
 

@@ -10,7 +10,8 @@ import pytest
 
 from harness import pages, popups
 from harness.downloads import (ALL_DOWNLOADS, CONTRACT, DOWNLOAD_DIR_FILE, INVOICE, REPORT, SCAN, remember,
-                               remembered, save_download, serve_downloads, start_download, start_downloads_together)
+                               save_download, serve_downloads, start_download, start_downloads_together,
+                               wait_remembered)
 from harness.remote_page import RemotePage
 from harness.save_dialog import SaveDialogs, wait_for_file
 
@@ -48,8 +49,8 @@ def site(service):
 @pytest.fixture
 def run_client(launch_client, xsession, site):
     """Starts the client on the download page and waits until the page takes steps."""
-    def start(in_home=None):
-        client = launch_client(in_home=in_home)
+    def start():
+        client = launch_client()
         main = client.wait_for_window()
         site.run("return location.href")
         return Running(client, main, site, SaveDialogs(xsession, client.pid))
@@ -79,7 +80,7 @@ def test_first_download_in_a_fresh_profile_saves_to_downloads_under_the_suggeste
     assert running.dialogs.open_dialogs() == [dialog]
     running.dialogs.accept(dialog)
     assert wait_for_file(home.downloads / download.saved_name, download.body) == download.body
-    assert remembered(home) == str(home.downloads).encode("utf-8")
+    assert wait_remembered(home, home.downloads) == str(home.downloads).encode("utf-8")
     assert running.client.running()
 
 
@@ -88,7 +89,7 @@ def test_a_chosen_folder_is_remembered_for_this_run_and_the_next(home, run_clien
     running.save(REPORT, papers / "chosen.pdf")
     assert wait_for_file(papers / "chosen.pdf", REPORT.body) == REPORT.body
     # The whole content is the folder's path: no line end, nothing else.
-    assert remembered(home) == str(papers).encode("utf-8")
+    assert wait_remembered(home, papers) == str(papers).encode("utf-8")
 
     running.save(INVOICE)
     assert wait_for_file(papers / INVOICE.saved_name, INVOICE.body) == INVOICE.body
@@ -98,7 +99,7 @@ def test_a_chosen_folder_is_remembered_for_this_run_and_the_next(home, run_clien
     again.save(CONTRACT)
     assert wait_for_file(papers / CONTRACT.saved_name, CONTRACT.body) == CONTRACT.body
     assert not (home.downloads / CONTRACT.saved_name).exists()
-    assert remembered(home) == str(papers).encode("utf-8")
+    assert wait_remembered(home, papers) == str(papers).encode("utf-8")
 
 
 @pytest.mark.parametrize("profile", ["fresh", "remembered"])
@@ -187,7 +188,8 @@ def test_a_remembered_folder_that_was_deleted_gives_way_and_the_next_choice_is_r
     other = home.home / "Other"
     other.mkdir()
     running.save(INVOICE, other / INVOICE.saved_name)
-    assert remembered(home) == str(other).encode("utf-8")
+    assert wait_for_file(other / INVOICE.saved_name, INVOICE.body) == INVOICE.body
+    assert wait_remembered(home, other) == str(other).encode("utf-8")
     running.save(SCAN)
     assert wait_for_file(other / SCAN.saved_name, SCAN.body) == SCAN.body
 

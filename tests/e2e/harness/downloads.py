@@ -2,6 +2,7 @@
 
 import dataclasses
 import random
+import time
 
 from . import pages
 from .fake_service import Response
@@ -71,6 +72,18 @@ def remembered(home):
     """The bytes of the remembered-folder file, None when there is none."""
     file = home.app_data / DOWNLOAD_DIR_FILE
     return file.read_bytes() if file.exists() else None
+
+
+def wait_remembered(home, folder, timeout=15):
+    """The file's bytes once they name folder (the file is written just after the dialog closes),
+    or what it holds after timeout."""
+    expected = str(folder).encode("utf-8")
+    deadline = time.monotonic() + timeout
+    while True:
+        held = remembered(home)
+        if held == expected or time.monotonic() > deadline:
+            return held
+        time.sleep(0.1)
 
 
 def remember(home, folder):
