@@ -11,19 +11,11 @@ import json
 import sys
 from pathlib import Path
 
+from permission_manifests import cxx_string
+
 
 class ConfigError(Exception):
     pass
-
-
-def cxx_string(text: str) -> str:
-    out = []
-    for b in text.encode("utf-8"):
-        if 0x20 <= b < 0x7F and chr(b) not in '"\\?':
-            out.append(chr(b))
-        else:
-            out.append(f'\\x{b:02x}""')
-    return '"' + "".join(out) + '"'
 
 
 def cxx_bool(value: bool) -> str:
