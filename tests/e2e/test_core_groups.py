@@ -1,0 +1,160 @@
+"""The framework's command groups as a service page uses them on the real client: what it learns
+about its window, an event the host emits (a menu entry chosen in a native pop-up menu), a close
+that the page prevents once, and a granted command of a group this platform does not have."""
+
+import time
+
+from harness import pages, pointer, shared_start, titlebar_pages
+
+# Settles a call within a few seconds or reports it as never answered.
+CALL_JS = """
+window.__call = function (cmd, args) {
+  const timeout = new Promise((resolve) => setTimeout(() => resolve({state: 'pending'}), 5000));
+  const call = window.__PANE__.invoke(cmd, args).then(
+    (value) => ({state: 'resolved', value: value}),
+    (error) => ({state: 'rejected', value: String(error)}));
+  return Promise.race([call, timeout]);
+};
+"""
+
+
+def service_page(title, script):
+    return pages.html_page(title=title, script=CALL_JS + script)
+
+
+def resolved(value):
+    return {"state": "resolved", "value": value}
+
+
+def start(service, launch_client, xsession, page):
+    service.set_root(page)
+    client = launch_client()
+    window = client.wait_for_window()
+    return client, window
+
+
+def test_a_service_page_learns_about_its_window(service, launch_client, xsession):
+    page = service_page("Window facts", """
+addEventListener('load', async () => {
+  const names = ['get_all_windows', 'title', 'inner_size', 'outer_size', 'inner_position',
+                 'scale_factor', 'is_maximized', 'is_minimized', 'is_decorated', 'is_visible'];
+  const window_ = {};
+  for (const name of names) window_[name] = await __call('plugin:window|' + name);
+  __e2eReport('result', {
+    window: window_,
+    webviews: await __call('plugin:webview|get_all_webviews'),
+    version: await __call('plugin:app|version'),
+    tray: await __call('plugin:tray|new', {options: {}}),
+    elsewhere: await __call('plugin:window|activity_name'),
+  });
+});""")
+    client, window = start(service, launch_client, xsession, page)
+    result = service.wait_for_report("result").data
+    geometry = shared_start.settled_geometry(xsession, window)
+
+    facts = result["window"]
+    assert facts["get_all_windows"] == resolved(["main"])
+    assert facts["title"] == resolved("MorvoPDF")
+    assert facts["scale_factor"] == resolved(1)
+    assert facts["inner_size"] == resolved({"width": geometry.width, "height": geometry.height})
+    # Frameless: the outer size is the inner one.
+    assert facts["outer_size"] == facts["inner_size"]
+    assert facts["inner_position"] == resolved({"x": geometry.x, "y": geometry.y})
+    assert [facts[k] for k in ("is_maximized", "is_minimized", "is_decorated", "is_visible")] == [
+        resolved(False), resolved(False), resolved(False), resolved(True)]
+    assert result["webviews"]["state"] == "resolved"
+    assert [w["label"] for w in result["webviews"]["value"]] == ["main"]
+    assert result["version"] == resolved("1.0.0")
+    assert result["tray"] == {"state": "rejected", "value": "Command plugin:tray|new not found"}
+    assert result["elsewhere"]["state"] == "rejected"
+    assert "not available on this platform" in result["elsewhere"]["value"]
+    assert client.running()
+
+
+def test_a_menu_popped_up_by_the_page_reports_the_chosen_entry(service, launch_client, xsession, artifacts):
+    page = service_page("Menu", """
+addEventListener('load', async () => {
+  await window.__PANE_EVENTS__.listen('pane://menu-event', (event) => __e2eReport('chosen', event.payload));
+  const item = (id, text) => __call('plugin:menu|new', {kind: 'MenuItem', options: {id, text}});
+  const open = await item('e2e-open', 'Open');
+  const save = await item('e2e-save', 'Save');
+  const menu = await __call('plugin:menu|new',
+                            {kind: 'Menu', options: {items: [open.value.rid, save.value.rid]}});
+  const items = await __call('plugin:menu|items', {rid: menu.value.rid});
+  const shown = await __call('plugin:menu|popup', {rid: menu.value.rid, at: {x: 120, y: 120}});
+  __e2eReport('shown', {items: items, shown: shown});
+});""")
+    client, window = start(service, launch_client, xsession, page)
+    shown = service.wait_for_report("shown").data
+
+    assert [(i["id"], i["text"]) for i in shown["items"]["value"]] == [("e2e-open", "Open"), ("e2e-save", "Save")]
+    assert shown["shown"] == resolved(None)
+    # The pop-up holds the keyboard: the second entry is chosen as a user would.
+    time.sleep(0.5)
+    xsession.screenshot("menu-popped-up", settle=0.5)
+    xsession.xdotool("key", "Down", "Down", "Return")
+
+    assert service.wait_for_report("chosen", timeout=15).data == {"id": "e2e-save"}
+    assert client.running()
+
+
+def test_a_page_prevents_a_close_once(service, launch_client, xsession):
+    page = pages.html_page(title="Unsaved work", script=CALL_JS + titlebar_pages.BAR_RECTS_JS + """
+let asked = 0;
+addEventListener('load', async () => {
+  await window.__PANE_EVENTS__.onCloseRequested((event) => {
+    asked += 1;
+    if (asked === 1) event.preventDefault();
+    __e2eReport('close-requested', {asked: asked, prevented: event.isDefaultPrevented()});
+  });
+  __e2eReport('bar', __barRects(document));
+});""")
+    client, window = start(service, launch_client, xsession, page)
+    bar = service.wait_for_report("bar").data
+    geometry = shared_start.settled_geometry(xsession, window)
+    close = bar["close"]
+
+    # The bar's own close button first: the page keeps the window.
+    pointer.click(xsession, int(geometry.x + close["left"] + close["width"] / 2),
+                  int(geometry.y + close["top"] + close["height"] / 2))
+    first = service.wait_for_report("close-requested").data
+    assert first == {"asked": 1, "prevented": True}
+    time.sleep(1.0)
+    assert client.running()
+    assert window in xsession.client_windows()
+
+    # Then the window manager's: the page lets it go, and the program ends.
+    xsession.close_window(window)
+    second = service.wait_for_report("close-requested", where=lambda r: r.data["asked"] == 2).data
+    assert second == {"asked": 2, "prevented": False}
+    assert client.wait_exit(timeout=60) == 0
+
+
+
+def test_the_page_opens_and_closes_the_web_inspector(service, launch_client, xsession):
+    # The inspector docks at the bottom of the window, so the page's viewport shrinks and grows.
+    page = service_page("Inspector", """
+const resized = () => new Promise((resolve) => {
+  addEventListener('resize', resolve, {once: true});
+  setTimeout(resolve, 10000);
+});
+addEventListener('load', async () => {
+  const heights = [innerHeight];
+  const answers = [];
+  for (let i = 0; i < 2; i++) {
+    const resize = resized();
+    answers.push(await __call('plugin:webview|internal_toggle_devtools'));
+    await resize;
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    heights.push(innerHeight);
+  }
+  __e2eReport('result', {heights, answers});
+});""")
+    client, window = start(service, launch_client, xsession, page)
+    result = service.wait_for_report("result", timeout=60).data
+
+    assert result["answers"] == [resolved(None), resolved(None)]
+    opened, shown, closed = result["heights"]
+    assert shown < opened
+    assert closed == opened
+    assert client.windows() == [window]
