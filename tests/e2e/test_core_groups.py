@@ -46,6 +46,7 @@ addEventListener('load', async () => {
     version: await __call('plugin:app|version'),
     tray: await __call('plugin:tray|new', {options: {}}),
     elsewhere: await __call('plugin:window|activity_name'),
+    helper: await window.__PANE_API__.window.innerSize(),
   });
 });""")
     client, window = start(service, launch_client, xsession, page)
@@ -59,6 +60,7 @@ addEventListener('load', async () => {
     assert facts["inner_size"] == resolved({"width": geometry.width, "height": geometry.height})
     # Frameless: the outer size is the inner one.
     assert facts["outer_size"] == facts["inner_size"]
+    assert resolved(result["helper"]) == facts["inner_size"]
     assert facts["inner_position"] == resolved({"x": geometry.x, "y": geometry.y})
     assert [facts[k] for k in ("is_maximized", "is_minimized", "is_decorated", "is_visible")] == [
         resolved(False), resolved(False), resolved(False), resolved(True)]

@@ -1,5 +1,6 @@
-// The page API's event helpers (page_api_groups.js), run after page_api.js as the build joins
-// them, against a fake document whose sender answers calls from a table.
+// The page API's event and command helpers (page_api_groups.js, page_api_commands.js), run after
+// page_api.js as the build joins them, against a fake document whose sender answers calls from a
+// table.
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
@@ -9,7 +10,8 @@ import vm from 'node:vm';
 const JS_DIR = process.env.PANE_JS_DIR ?? new URL('../../../pane/js', import.meta.url).pathname;
 const PAGE_API =
   readFileSync(join(JS_DIR, 'page_api.js'), 'utf8') +
-  readFileSync(join(JS_DIR, 'page_api_groups.js'), 'utf8');
+  readFileSync(join(JS_DIR, 'page_api_groups.js'), 'utf8') +
+  readFileSync(join(JS_DIR, 'page_api_commands.js'), 'utf8');
 
 class FakeDocument {
   constructor() {
@@ -168,4 +170,43 @@ test('the helpers are frozen and published once', () => {
   assert.ok(Object.isFrozen(api));
   vm.runInContext(PAGE_API, page);
   assert.equal(page.__PANE_EVENTS__, api);
+});
+
+// --- command helpers ------------------------------------------------------------------------------
+
+/// Every command a helper sends, with no arguments given.
+async function helperCommands() {
+  const {page, calls} = makePage();
+  const api = page.__PANE_API__;
+  for (const [group, helpers] of Object.entries(api)) {
+    if (group === 'event') continue;
+    for (const helper of Object.values(helpers)) await helper();
+  }
+  return calls;
+}
+
+test('command helpers send their command and arguments unchanged', async () => {
+  const {page, calls} = makePage();
+  const api = page.__PANE_API__;
+  await api.menu.setText({rid: 7, text: 'Open'});
+  await api.window.innerSize();
+  await api.path.resolveDirectory({directory: 'Download'});
+  assert.deepEqual(calls, [
+    {cmd: 'plugin:menu|set_text', args: {rid: 7, text: 'Open'}},
+    {cmd: 'plugin:window|inner_size', args: {}},
+    {cmd: 'plugin:path|resolve_directory', args: {directory: 'Download'}},
+  ]);
+  assert.equal(api.event, page.__PANE_EVENTS__);
+  assert.ok(Object.isFrozen(api) && Object.isFrozen(api.menu));
+});
+
+// The client's capability, resolved at build time: every granted command but the tray's (a group
+// this platform does not have) has exactly one helper, and no helper sends anything else.
+test('the command helpers are the granted commands', {skip: !process.env.PANE_CAPABILITY_HEADER}, async () => {
+  const header = readFileSync(process.env.PANE_CAPABILITY_HEADER, 'utf8');
+  const granted = [...header.matchAll(/"(plugin:[a-z_]+\|[a-z_]+)"/g)].map((m) => m[1]);
+  const helpers = (await helperCommands()).map((c) => c.cmd);
+  const expected = granted.filter((cmd) => !cmd.startsWith('plugin:tray|') && !cmd.startsWith('plugin:event|'));
+  assert.ok(expected.length > 0);
+  assert.deepEqual([...helpers].sort(), [...expected].sort());
 });
