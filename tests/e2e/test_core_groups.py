@@ -2,9 +2,11 @@
 about its window, an event the host emits (a menu entry chosen in a native pop-up menu), a close
 that the page prevents once, and a granted command of a group this platform does not have."""
 
+import subprocess
 import time
 
 from harness import pages, pointer, shared_start, titlebar_pages
+from harness.xsession import Geometry
 
 # Settles a call within a few seconds or reports it as never answered.
 CALL_JS = """
@@ -73,30 +75,57 @@ addEventListener('load', async () => {
     assert client.running()
 
 
+def blue_pixels(path, geometry):
+    """How many pure blue pixels the picture has in the given screen area."""
+    crop = f"{geometry.width}x{geometry.height}+{geometry.x}+{geometry.y}"
+    out = subprocess.run(["convert", str(path), "-crop", crop, "-format", "%c", "histogram:info:-"],
+                         capture_output=True, text=True, check=True).stdout
+    return sum(int(line.split(":")[0]) for line in out.splitlines() if "#0000FF" in line.upper())
+
+
 def test_a_menu_popped_up_by_the_page_reports_the_chosen_entry(service, launch_client, xsession, artifacts):
     page = service_page("Menu", """
+const popup = (rid) => __call('plugin:menu|popup', {rid, at: {x: 120, y: 120}});
 addEventListener('load', async () => {
-  await window.__PANE_EVENTS__.listen('pane://menu-event', (event) => __e2eReport('chosen', event.payload));
-  const item = (id, text) => __call('plugin:menu|new', {kind: 'MenuItem', options: {id, text}});
-  const open = await item('e2e-open', 'Open');
-  const save = await item('e2e-save', 'Save');
-  const menu = await __call('plugin:menu|new',
-                            {kind: 'Menu', options: {items: [open.value.rid, save.value.rid]}});
-  const items = await __call('plugin:menu|items', {rid: menu.value.rid});
-  const shown = await __call('plugin:menu|popup', {rid: menu.value.rid, at: {x: 120, y: 120}});
-  __e2eReport('shown', {items: items, shown: shown});
+  const blue = [];
+  for (let i = 0; i < 16 * 16; i++) blue.push(0, 0, 255, 255);
+  const image = await __call('plugin:image|new', {rgba: blue, width: 16, height: 16});
+  const item = async (kind, options) => (await __call('plugin:menu|new', {kind, options})).value.rid;
+  const items = [
+    await item('Icon', {id: 'e2e-print', text: 'Print', icon: image.value}),
+    await item('MenuItem', {id: 'e2e-save', text: 'Save'}),
+    await item('Predefined', {predefined: 'about'}),
+  ];
+  const menu = (await __call('plugin:menu|new', {kind: 'Menu', options: {items}})).value.rid;
+  await window.__PANE_EVENTS__.listen('pane://menu-event', async (event) => {
+    __e2eReport('chosen', event.payload);
+    __e2eReport('shown-again', await popup(menu));
+  });
+  __e2eReport('shown', {items: await __call('plugin:menu|items', {rid: menu}), shown: await popup(menu)});
 });""")
     client, window = start(service, launch_client, xsession, page)
     shown = service.wait_for_report("shown").data
+    geometry = shared_start.settled_geometry(xsession, window)
 
-    assert [(i["id"], i["text"]) for i in shown["items"]["value"]] == [("e2e-open", "Open"), ("e2e-save", "Save")]
+    assert [i["text"] for i in shown["items"]["value"]] == ["Print", "Save", "About"]
     assert shown["shown"] == resolved(None)
-    # The pop-up holds the keyboard: the second entry is chosen as a user would.
-    time.sleep(0.5)
-    xsession.screenshot("menu-popped-up", settle=0.5)
-    xsession.xdotool("key", "Down", "Down", "Return")
+    picture = xsession.screenshot("menu-popped-up", settle=1.0)
+    # The icon entry draws the page's image beside its text.
+    menu_area = Geometry(geometry.x + 120, geometry.y + 120, 300, 200)
+    assert blue_pixels(picture, menu_area) >= 100
 
+    # The pop-up holds the keyboard: the second entry is chosen as a user would.
+    xsession.xdotool("key", "Down", "Down", "Return")
     assert service.wait_for_report("chosen", timeout=15).data == {"id": "e2e-save"}
+    assert service.wait_for_report("shown-again").data == resolved(None)
+
+    # The predefined "About" entry opens the application's own dialog.
+    time.sleep(0.5)
+    xsession.xdotool("key", "Down", "Down", "Down", "Return")
+    about = xsession.wait_for(lambda: [w for w in client.windows() if w != window], timeout=15,
+                              what="about dialog")
+    assert [xsession.title(w) for w in about] == ["About MorvoPDF"]
+    assert len(service.reports("chosen")) == 1
     assert client.running()
 
 

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "pane/config.h"
 
 namespace pane {
 
@@ -22,6 +25,9 @@ struct MenuEntry {
   /// For predefined entries: "copy", "cut", "paste", "select_all", "undo", "redo", "minimize",
   /// "maximize", "fullscreen", "close_window", "quit", "about", "separator".
   std::string predefined;
+  /// An item's picture, drawn beside its text; its pixels stay valid while `icon_owner` lives.
+  std::optional<IconImage> icon;
+  std::shared_ptr<const void> icon_owner;
   /// A submenu's entries.
   std::vector<MenuEntry> items;
 };

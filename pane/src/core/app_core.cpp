@@ -90,6 +90,10 @@ void AppCore::dispatch(std::string command, nlohmann::json args, const std::stri
   if (!handled && !responder.answered()) responder.reject(command_not_found_text(command));
 }
 
+void AppCore::on_window_created(std::string_view label) {
+  for (auto& g : groups_) g->on_window_created(label);
+}
+
 void AppCore::on_window_destroyed(std::string_view label) {
   for (auto& g : groups_) g->on_webview_destroyed(label);
 }

@@ -29,6 +29,9 @@ class AppCore : public RuntimeHost, public std::enable_shared_from_this<AppCore>
   std::vector<std::string_view> command_group_names() const;
   CommandGroup* find_group(std::string_view name) const;
 
+  /// A window was built: the command groups hear of it.
+  void on_window_created(std::string_view label);
+
   // RuntimeHost
   void on_page_call(PageCall call, PageReply reply) override;
   void on_window_destroyed(std::string_view label) override;

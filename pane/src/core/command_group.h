@@ -23,6 +23,8 @@ class CommandGroup {
   /// Handles `command` of this group; false when the group has no such command (the caller then
   /// answers "not found"). A handler that returns true has answered or will answer.
   virtual bool handle(std::string_view command, InvokeRequest& request) = 0;
+  /// A window (and its web view) was made.
+  virtual void on_window_created(std::string_view label) { (void)label; }
   /// The web view is gone: drop whatever the group keeps for it.
   virtual void on_webview_destroyed(std::string_view label) { (void)label; }
   /// The web view shows a new document: drop what belonged to the old one.

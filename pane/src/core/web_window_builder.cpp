@@ -85,6 +85,7 @@ Result<Window> WebWindowBuilder::build() && {
   if (auto created = core->runtime().create_window(std::move(settings_)); !created) {
     return created.error();
   }
+  core->on_window_created(label);
   return Window(app_, std::move(label));
 }
 

@@ -3,6 +3,8 @@
 #include <memory>
 #include <utility>
 
+#include "gtk/glib_ptr.h"
+
 namespace pane::gtk {
 namespace {
 
@@ -56,11 +58,54 @@ bool parse_accelerator(const std::string& text, guint* key, GdkModifierType* mod
 
 void fill(GtkMenuShell* shell, const MenuEntry& menu, Callbacks* callbacks);
 
+/// The icon scaled to the menu's icon size.
+GtkWidget* icon_image(const IconImage& icon) {
+  // A read-only view of the entry's pixels, which outlive this call; the image gets a scaled copy.
+  g_object_ptr<GdkPixbuf> source(
+      gdk_pixbuf_new_from_data(const_cast<guchar*>(icon.rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8,
+                               static_cast<int>(icon.width), static_cast<int>(icon.height),
+                               static_cast<int>(icon.width) * 4, nullptr, nullptr));
+  int size = 16;
+  gtk_icon_size_lookup(GTK_ICON_SIZE_MENU, &size, nullptr);
+  g_object_ptr<GdkPixbuf> scaled(
+      gdk_pixbuf_scale_simple(source.get(), size, size, GDK_INTERP_BILINEAR));
+  if (!scaled) return nullptr;
+  return gtk_image_new_from_pixbuf(scaled.get());
+}
+
+/// A plain item whose child is an icon and a label side by side (GTK 3 menu items have no icon
+/// of their own); answers the label.
+GtkWidget* item_with_icon(GtkWidget* item, const MenuEntry& entry) {
+  GtkWidget* label = gtk_accel_label_new(entry.text.c_str());
+  gtk_label_set_xalign(GTK_LABEL(label), 0.0F);
+  gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(label), item);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  if (GtkWidget* image = icon_image(*entry.icon)) {
+    gtk_box_pack_start(GTK_BOX(box), image, FALSE, FALSE, 0);
+  }
+  gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(item), box);
+  return label;
+}
+
+bool icon_fits(const IconImage& icon) {
+  return icon.width > 0 && icon.height > 0 && icon.width <= 16384 && icon.height <= 16384 &&
+         icon.rgba.size() == std::size_t{icon.width} * icon.height * 4;
+}
+
 GtkWidget* build_item(const MenuEntry& entry, Callbacks* callbacks) {
   if (entry.kind == MenuEntry::Kind::separator) return gtk_separator_menu_item_new();
-  GtkWidget* item = entry.kind == MenuEntry::Kind::check
-                        ? gtk_check_menu_item_new_with_label(entry.text.c_str())
-                        : gtk_menu_item_new_with_label(entry.text.c_str());
+  GtkWidget* item = nullptr;
+  GtkWidget* label = nullptr;
+  if (entry.kind == MenuEntry::Kind::check) {
+    item = gtk_check_menu_item_new_with_label(entry.text.c_str());
+  } else if (entry.icon && icon_fits(*entry.icon)) {
+    item = gtk_menu_item_new();
+    label = item_with_icon(item, entry);
+  } else {
+    item = gtk_menu_item_new_with_label(entry.text.c_str());
+  }
+  if (label == nullptr) label = gtk_bin_get_child(GTK_BIN(item));
   // Set before "activate" is connected: setting the state activates the item.
   if (entry.kind == MenuEntry::Kind::check) {
     gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), entry.checked ? TRUE : FALSE);
@@ -74,7 +119,6 @@ GtkWidget* build_item(const MenuEntry& entry, Callbacks* callbacks) {
   if (entry.accelerator) {
     guint key = 0;
     GdkModifierType mods{};
-    GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
     if (GTK_IS_ACCEL_LABEL(label) && parse_accelerator(*entry.accelerator, &key, &mods)) {
       gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, mods);
     }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/app_core.h"
+#include "gtk/about_dialog.h"
 #include "gtk/bridge.h"
 #include "gtk/gtk_menu.h"
 #include "gtk/main_tasks.h"
@@ -270,8 +271,10 @@ void GtkRuntime::run_predefined(std::uint64_t id, std::string_view which) {
     queue_close(*window);
   } else if (which == "quit") {
     quit();
+  } else if (which == "about") {
+    show_about_dialog(toplevel, *services_.app_context, services_.icon.get());
   }
-  // "about" has no dialog of its own here; "separator" is never activated.
+  // "separator" is never activated.
 }
 
 Result<void> GtkRuntime::deliver_to_page(std::string_view label, std::string script_json) {

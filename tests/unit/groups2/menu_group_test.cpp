@@ -3,6 +3,7 @@
 #include <string>
 
 #include "group_harness.h"
+#include "pane/web_window_builder.h"
 
 namespace pane::testing {
 namespace {
@@ -184,6 +185,60 @@ TEST_F(MenuGroupTest, WindowMenusFollowChangesAndTheAppMenuGoesToEveryWindow) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].label, "main");
   EXPECT_EQ(shown[1].label, "child-1");
+}
+
+TEST_F(MenuGroupTest, TheAppMenuGoesToLaterWindowsAndBarsGoWithTheirOwner) {
+  const auto menu = make("Menu", {{"items", {make("MenuItem", {{"text", "One"}})}}});
+  call("set_as_app_menu", {{"rid", menu}}, "main");
+  auto& shown = harness_.runtime().menus_shown;
+  shown.clear();
+  auto later = WebWindowBuilder(harness_.handle(), "child-2", *Url::parse("about:blank")).build();
+  ASSERT_TRUE(later) << later.error().message;
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].label, "child-2");
+  EXPECT_EQ(shown[0].menu.items.at(0).text, "One");
+
+  // The owner closes: the other windows' bars are taken off, and later windows get none.
+  shown.clear();
+  harness_.runtime().destroy_window("main");
+  ASSERT_EQ(shown.size(), 2u);
+  for (const auto& bar : shown) {
+    EXPECT_NE(bar.label, "main");
+    EXPECT_EQ(bar.placement.kind, MenuPlacement::Kind::window_bar);
+    EXPECT_TRUE(bar.menu.items.empty());
+  }
+  shown.clear();
+  ASSERT_TRUE(WebWindowBuilder(harness_.handle(), "child-3", *Url::parse("about:blank")).build());
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(MenuGroupTest, IconItemsCarryTheirImageWhileThePageHoldsIt) {
+  const std::vector<std::uint8_t> rgba{1, 2, 3, 4, 5, 6, 7, 8};
+  const auto image =
+      harness_.call("image|new", {{"rgba", rgba}, {"width", 2}, {"height", 1}}).payload;
+  const auto icon = make("Icon", {{"id", "i"}, {"text", "Print"}, {"icon", image}});
+  const auto menu = make("Menu", {{"items", {icon}}});
+  auto& shown = harness_.runtime().menus_shown;
+  call("popup", {{"rid", menu}});
+  ASSERT_EQ(shown.size(), 1u);
+  const MenuEntry& entry = shown[0].menu.items.at(0);
+  ASSERT_TRUE(entry.icon.has_value());
+  EXPECT_EQ(entry.icon->width, 2u);
+  EXPECT_EQ(entry.icon->height, 1u);
+  EXPECT_EQ(std::vector<std::uint8_t>(entry.icon->rgba.begin(), entry.icon->rgba.end()), rgba);
+
+  // The drawn entry keeps its pixels; the page's menu draws no icon once the image is closed.
+  ASSERT_TRUE(harness_.call("resources|close", {{"rid", image}}).resolved);
+  EXPECT_EQ(entry.icon->rgba[7], 8);
+  call("popup", {{"rid", menu}});
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_FALSE(shown[1].menu.items.at(0).icon.has_value());
+
+  // Only images are icons.
+  EXPECT_TRUE(RejectedArgument(harness_.call("menu|set_icon", {{"rid", icon}, {"icon", menu}}),
+                               "icon", "menu|set_icon"));
+  EXPECT_FALSE(
+      harness_.call("menu|new", {{"kind", "Icon"}, {"options", {{"icon", menu}}}}).resolved);
 }
 
 TEST_F(MenuGroupTest, TheDefaultMenuIsEditableAndOtherPlatformsCommandsDoNothing) {

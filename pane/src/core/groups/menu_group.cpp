@@ -11,7 +11,8 @@
 //   create_default              -> {rid, id} of a menu with the usual submenus
 //   popup {rid, at? {x, y}}     at a position in the calling window, else at the pointer
 //   set_as_window_menu {rid}    the calling window's menu bar
-//   set_as_app_menu {rid}       every open window's menu bar (GTK has no application menu)
+//   set_as_app_menu {rid}       the menu bar of every window, open now or later (GTK has no
+//                               application menu)
 //   set_as_windows_menu_for_nsapp, set_as_help_menu_for_nsapp   succeed without effect
 // An activated entry is reported to the web view that showed its menu as the event
 // kMenuEvent with the payload {"id": <the entry's id>}; a check entry flips first.
@@ -26,6 +27,7 @@
 #include "../app_core.h"
 #include "arguments.h"
 #include "groups.h"
+#include "image_resource.h"
 #include "menu_model.h"
 #include "pane/events.h"
 #include "resource_table.h"
@@ -81,8 +83,25 @@ class MenuGroup : public CommandGroup {
     return true;
   }
 
+  void on_window_created(std::string_view label) override {
+    auto root = app_menu_.root.lock();
+    if (!root) return;
+    const std::string window(label);
+    if (show(window, app_menu_.owner, {MenuPlacement::Kind::window_bar, std::nullopt}, root)) {
+      bars_.push_back({window, app_menu_.owner, root});
+    }
+  }
+
   void on_webview_destroyed(std::string_view label) override {
+    // A bar whose owner is gone would only draw dead entries: take it off its window.
+    for (const auto& bar : bars_) {
+      if (bar.owner == label && bar.window != label) {
+        (void)core_->runtime().show_menu(
+            bar.window, {MenuPlacement::Kind::window_bar, std::nullopt}, MenuEntry{}, nullptr);
+      }
+    }
     std::erase_if(bars_, [&](const Bar& b) { return b.window == label || b.owner == label; });
+    if (app_menu_.owner == label) app_menu_ = {};
   }
 
  private:
@@ -268,6 +287,8 @@ class MenuGroup : public CommandGroup {
 
   AppCore* core_ = nullptr;
   std::vector<Bar> bars_;
+  /// What set_as_app_menu last set; windows made later get it too.
+  Bar app_menu_;
   /// The rid each node was made under, for describing items.
   std::map<const MenuNode*, ResourceId> rids_;
   std::uint64_t next_id_ = 1;
@@ -281,8 +302,8 @@ Result<std::optional<ResourceId>> MenuGroup::icon_of(const Arguments& args,
   if (*value == nullptr) return std::optional<ResourceId>();
   auto rid = whole_number_of(**value, kMaxSafeInteger);
   if (!rid) return args.invalid("icon", "not a resource id");
-  // Any resource of the web view that is an image; the group keeps the id only.
-  auto image = table.get<Resource>(webview, *rid);
+  // The group keeps the id only; the image is looked up whenever the menu is drawn.
+  auto image = table.get<ImageResource>(webview, *rid);
   if (!image) return args.invalid("icon", image.error().message);
   return std::optional<ResourceId>(*rid);
 }
@@ -350,8 +371,8 @@ Result<json> MenuGroup::make_new(const Arguments& args, ResourceTable& table,
     auto icon = options["icon"];
     if (!icon.is_null()) {
       auto rid = whole_number_of(icon, kMaxSafeInteger);
-      if (!rid || !table.get<Resource>(webview, *rid)) {
-        return args.invalid("options", "icon is not a resource of this web view");
+      if (!rid || !table.get<ImageResource>(webview, *rid)) {
+        return args.invalid("options", "icon is not an image of this web view");
       }
       node->icon = *rid;
     }
@@ -430,7 +451,18 @@ Result<void> MenuGroup::show(const std::string& window, const std::string& owner
     if (entry->kind == MenuNode::Kind::check) entry->checked = !entry->checked;
     (void)emit_to(app, owner, kMenuEvent, json{{"id", id}});
   };
-  return core_->runtime().show_menu(window, placement, root->entry(), std::move(activated));
+  const ResourceTable* table = find_resource_table(*core_);
+  MenuNode::IconLookup icons =
+      [table,
+       &owner](ResourceId rid) -> std::optional<std::pair<IconImage, std::shared_ptr<const void>>> {
+    if (table == nullptr) return std::nullopt;
+    auto image = table->get<ImageResource>(owner, rid);
+    if (!image) return std::nullopt;
+    const RgbaImage& pixels = (*image)->image();
+    return std::make_pair(IconImage{pixels.rgba, pixels.width, pixels.height},
+                          std::shared_ptr<const void>(*image));
+  };
+  return core_->runtime().show_menu(window, placement, root->entry(icons), std::move(activated));
 }
 
 Result<json> MenuGroup::popup(const Arguments& args, const InvokeRequest& request,
@@ -474,6 +506,7 @@ Result<json> MenuGroup::set_as_bar(const Arguments& args, const InvokeRequest& r
     if (!shown) return shown.error();
     bars_.push_back({w, owner, root});
   }
+  if (every_window) app_menu_ = {"", owner, root};
   return json(nullptr);
 }
 

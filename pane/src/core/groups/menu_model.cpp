@@ -144,7 +144,7 @@ std::shared_ptr<MenuNode> MenuNode::find(std::string_view wanted) const {
   return nullptr;
 }
 
-MenuEntry MenuNode::entry() const {
+MenuEntry MenuNode::entry(const IconLookup& icons) const {
   MenuEntry e;
   e.kind = entry_kind(*this);
   e.id = id;
@@ -153,8 +153,14 @@ MenuEntry MenuNode::entry() const {
   e.checked = checked;
   e.accelerator = accelerator;
   e.predefined = predefined;
+  if (kind == Kind::icon && icon && icons) {
+    if (auto found = icons(*icon)) {
+      e.icon = found->first;
+      e.icon_owner = std::move(found->second);
+    }
+  }
   e.items.reserve(items.size());
-  for (const auto& child : items) e.items.push_back(child->entry());
+  for (const auto& child : items) e.items.push_back(child->entry(icons));
   return e;
 }
 

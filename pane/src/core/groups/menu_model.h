@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +37,8 @@ struct MenuNode : std::enable_shared_from_this<MenuNode> {
   std::optional<std::string> accelerator;
   /// For `predefined`: which one (MenuEntry::predefined).
   std::string predefined;
-  /// For `icon`: the rid of an image of the same web view; kept, not drawn by GTK 3 menus.
+  /// For `icon`: the rid of an image of the same web view, looked up each time the menu is drawn
+  /// (an image the page has closed since draws no icon).
   std::optional<ResourceId> icon;
   std::vector<std::shared_ptr<MenuNode>> items;
   /// The menu holding this node; empty when none (or when that menu is gone).
@@ -56,8 +58,12 @@ struct MenuNode : std::enable_shared_from_this<MenuNode> {
   /// The node with this id, searched depth first below this node; nullptr when none.
   std::shared_ptr<MenuNode> find(std::string_view id) const;
 
-  /// The tree below this node as the window layer draws it.
-  MenuEntry entry() const;
+  /// The image behind an icon rid, with its pixels: {icon, owner}, or nothing when there is none.
+  using IconLookup = std::function<std::optional<std::pair<IconImage, std::shared_ptr<const void>>>(
+      ResourceId rid)>;
+
+  /// The tree below this node as the window layer draws it; icons through `icons`, if given.
+  MenuEntry entry(const IconLookup& icons = {}) const;
   /// Levels of items below this node (0 for an item).
   std::size_t depth() const;
   /// Menus above this node.
