@@ -19,7 +19,10 @@
 //
 // It is also the drag-region handler: a primary-button press on an element that itself carries
 // data-pane-drag-region="" starts a window drag, and the second press of a double click toggles
-// maximize. Elements inside a marked element are not handles unless they are marked too.
+// maximize. Elements inside a marked element are not handles unless they are marked too. The top
+// frame's page then never sees the dblclick of a double click whose second press toggled, as where
+// the system takes double clicks on drag regions itself: the page's own handlers must not act on
+// the same double click again.
 (function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__PANE__')) return;
@@ -124,15 +127,30 @@
     configurable: false,
   });
 
+  // Frames have no sender: their presses change nothing, so they keep their dblclick.
+  const topFrame = window.top === window;
+  let toggledByPress = false;
+
   doc.addEventListener('mousedown', (event) => {
+    toggledByPress = false;
     if (event.button !== 0) return;
     const target = event.target;
     if (!(target instanceof PageElement) || target.getAttribute(DRAG_REGION_ATTRIBUTE) !== '') {
       return;
     }
-    const command =
-      event.detail === 2 ? 'plugin:window|internal_toggle_maximize' : 'plugin:window|start_dragging';
+    const toggle = event.detail === 2;
+    toggledByPress = toggle && topFrame;
+    const command = toggle ? 'plugin:window|internal_toggle_maximize' : 'plugin:window|start_dragging';
     // A refused call changes nothing; the page has no use for the rejection.
     invoke(command).catch(() => {});
   });
+  doc.addEventListener(
+    'dblclick',
+    (event) => {
+      if (!toggledByPress) return;
+      toggledByPress = false;
+      event.stopImmediatePropagation();
+    },
+    true,
+  );
 })();

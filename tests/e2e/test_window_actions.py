@@ -165,13 +165,11 @@ class TestTheBarOnTheMainWindow:
         assert window.geometry() == FULL_SCREEN
         assert window.page_stayed()
 
-    @pytest.mark.xfail(strict=True, reason=(
-        "one double click on the drag area toggles maximize twice when the release still lands on "
-        "the bar: the framework's drag region maximizes on the second press, then the bar's "
-        "dblclick sends 'maximize', which finds the window maximized and restores it"))
     def test_double_clicking_the_bar_of_a_window_at_the_top_of_the_screen_maximizes_it(self, window, xsession):
         """Here the bar stays under the pointer once the window is maximized, so the double click's
-        release lands on the bar again; the second press is held until the window has changed."""
+        release lands on the bar again; the second press is held until the window has changed.
+        The double click still toggles once: its second press maximizes, and the page does not
+        also act on its dblclick."""
         before = window.geometry()
         window.wmctrl("-e", f"0,{before.x},0,-1,-1")
         assert eventually(lambda: window.geometry().y, 0) == 0

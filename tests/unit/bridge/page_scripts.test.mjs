@@ -38,11 +38,13 @@ class FakeDocument {
 
 /// One document with a page world and an isolated world. `answer(request)` gives the fake
 /// IPC response: {resolved, payload} or null for a dropped call.
-function makePage({answer = () => ({resolved: true, payload: 'null'}), senders = 1, timer = setTimeout} = {}) {
+function makePage({answer = () => ({resolved: true, payload: 'null'}), senders = 1, timer = setTimeout,
+                   top = true} = {}) {
   const document = new FakeDocument();
   const requests = [];
   const page = vm.createContext({document, CustomEvent, Element: FakeElement, setTimeout: timer});
   page.window = page;
+  page.top = top ? page : {};
   vm.runInContext(PAGE_API, page);
   // Answers on a later turn, as the engine does.
   class FakeXMLHttpRequest {
@@ -252,6 +254,28 @@ for (const c of dragCases) {
     assert.deepEqual(sent, c.command === null ? [] : [c.command]);
   });
 }
+
+test('drag region: the dblclick after a toggling press is kept from the top frame page', async (t) => {
+  const rows = [
+    {name: 'top frame, second press on a region', top: true, presses: [{detail: 2, target: MARKED}], stopped: true},
+    {name: 'a frame', top: false, presses: [{detail: 2, target: MARKED}], stopped: false},
+    {name: 'second press elsewhere', top: true, presses: [{detail: 2, target: {}}], stopped: false},
+    {name: 'a later press in between', top: true,
+      presses: [{detail: 2, target: MARKED}, {detail: 1, target: {}}], stopped: false},
+  ];
+  for (const row of rows) {
+    await t.test(row.name, () => {
+      const {document} = makePage({top: row.top});
+      for (const press of row.presses) {
+        document.dispatchEvent({type: 'mousedown', button: 0, detail: press.detail,
+                                target: new FakeElement(press.target)});
+      }
+      let stopped = false;
+      document.dispatchEvent({type: 'dblclick', stopImmediatePropagation: () => { stopped = true; }});
+      assert.equal(stopped, row.stopped);
+    });
+  }
+});
 
 test('a refused drag call leaves no unhandled rejection', async () => {
   const unhandled = [];
