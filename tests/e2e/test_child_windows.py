@@ -226,3 +226,19 @@ def test_the_program_runs_until_its_last_window_closes_even_a_child(opened, xses
     else:
         popups.click_titlebar_button(xsession, child, 1)
     assert opened.client.wait_exit(60) == 0
+
+
+def test_a_child_page_closes_its_own_window_and_the_main_page_cannot(opened, xsession):
+    child = opened.open(BY_SCRIPT)
+    wait_child_loaded(opened)
+
+    # The main window was not opened by a page: its page's window.close() does nothing.
+    opened.main_page.run("window.close(); return true")
+    time.sleep(1.0)
+    assert sorted(opened.client.windows()) == sorted([opened.main, child])
+
+    opened.child_page.send("window.close();")
+    xsession.wait_for(lambda: child not in xsession.client_windows(), 30, what="child window to close")
+    assert opened.main_page.run("return window.__child.closed") is True
+    assert opened.client.windows() == [opened.main]
+    assert opened.client.running()

@@ -344,6 +344,8 @@ bool GtkRuntime::close_allowed(GtkWebWindow& window) {
   return !emit_close_requested(services_.app, label);
 }
 
+void GtkRuntime::page_asked_to_close(GtkWebWindow& window) { queue_close(window); }
+
 WebKitWebView* GtkRuntime::new_window_requested(GtkWebWindow& opener,
                                                 WebKitNavigationAction* action) {
   NewWindowHandler handler = opener.settings().new_window_handler;

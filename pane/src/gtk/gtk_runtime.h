@@ -86,6 +86,7 @@ class GtkRuntime final : public Runtime, private WindowEvents {
   // WindowEvents
   void window_destroyed(GtkWebWindow& window) override;
   bool close_allowed(GtkWebWindow& window) override;
+  void page_asked_to_close(GtkWebWindow& window) override;
   WebKitWebView* new_window_requested(GtkWebWindow& opener,
                                       WebKitNavigationAction* action) override;
   void maximized_changed(GtkWebWindow& window, bool maximized) override;

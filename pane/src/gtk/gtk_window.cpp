@@ -41,7 +41,7 @@ Result<std::unique_ptr<GtkWebWindow>> GtkWebWindow::create(WindowSettings settin
     add_page_scripts(manager, window->settings_.page_scripts);
   }
   gtk_container_add(GTK_CONTAINER(window->window_.get()), GTK_WIDGET(window->web_view_.get()));
-  window->connect_signals();
+  window->connect_signals(opener != nullptr);
   gtk_widget_show_all(GTK_WIDGET(window->window_.get()));
   // A pop-up's requested page is loaded by the engine once the view is handed over; loading
   // anything here would replace it.
@@ -116,7 +116,7 @@ void GtkWebWindow::build_web_view(WebKitWebView* opener) {
   }
 }
 
-void GtkWebWindow::connect_signals() {
+void GtkWebWindow::connect_signals(bool popup) {
   auto* view = web_view_.get();
   auto* window = window_.get();
   auto connect = [this](gpointer instance, const char* signal, GCallback callback) {
@@ -128,6 +128,9 @@ void GtkWebWindow::connect_signals() {
   connect(view, "button-press-event", G_CALLBACK(on_button_press));
   connect(view, "button-release-event", G_CALLBACK(on_button_release));
   connect(view, "load-changed", G_CALLBACK(on_load_changed));
+  // Scripts may close only the windows that pages opened, as in a browser; the engine asks only
+  // when its own rules let the page close the window.
+  if (popup) connect(view, "close", G_CALLBACK(on_page_close));
   connect(window, "window-state-event", G_CALLBACK(on_window_state));
   connect(window, "delete-event", G_CALLBACK(on_delete));
   connect(window, "destroy", G_CALLBACK(on_destroy));
@@ -307,6 +310,11 @@ gboolean GtkWebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, g
     self->events_.maximized_changed(*self, maximized);
   }
   return FALSE;
+}
+
+void GtkWebWindow::on_page_close(WebKitWebView*, gpointer data) {
+  auto* self = static_cast<GtkWebWindow*>(data);
+  self->events_.page_asked_to_close(*self);
 }
 
 gboolean GtkWebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {

@@ -44,6 +44,8 @@ class WindowEvents {
   virtual void window_destroyed(GtkWebWindow& window) = 0;
   /// The user or the window manager asks to close; false keeps the window open.
   virtual bool close_allowed(GtkWebWindow& window) = 0;
+  /// A pop-up's page called window.close(): a close request like any other.
+  virtual void page_asked_to_close(GtkWebWindow& window) = 0;
   /// The page asks for a new window: the web view to hand it (related to the opener's), or
   /// nullptr for no window.
   virtual WebKitWebView* new_window_requested(GtkWebWindow& opener,
@@ -100,7 +102,7 @@ class GtkWebWindow {
                WindowEvents& events);
   void build_toplevel();
   void build_web_view(WebKitWebView* opener);
-  void connect_signals();
+  void connect_signals(bool popup);
   WebView source() const { return WebView(app_, settings_.label); }
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
@@ -111,6 +113,7 @@ class GtkWebWindow {
   static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_inspector_closed(WebKitWebInspector*, gpointer self);
+  static void on_page_close(WebKitWebView*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
