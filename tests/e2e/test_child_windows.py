@@ -33,13 +33,6 @@ addEventListener('message', (e) => e.source.postMessage('reply from ' + document
 """
 
 
-def title_of(xsession, window):
-    """The window's title; "" for a title set empty (xprop then prints no value)."""
-    if xsession.prop(window, "_NET_WM_NAME").endswith("(UTF8_STRING) ="):
-        return ""
-    return xsession.title(window)
-
-
 @pytest.fixture
 def site(service):
     main = RemotePage(service, "main")
@@ -117,7 +110,7 @@ def test_a_child_title_follows_every_change_of_its_page_title(opened, xsession):
 
     for title in ["第二个标题 - PDF", "Third title", ""]:
         opened.child_page.run(f"document.title = {pages.js_string(title)};")
-        assert eventually(lambda: title_of(xsession, child), title) == title
+        assert eventually(lambda: xsession.title(child), title) == title
         assert xsession.title(opened.main) == MAIN_TITLE
 
 

@@ -32,10 +32,11 @@ class SizeHints:
 
 
 def _parse_string_property(text):
-    """The first quoted value of an xprop line, unescaped."""
+    """The first quoted value of an xprop line, unescaped; "" for a property set empty (xprop
+    then prints no value), None for one that is not set."""
     match = re.search(r'=\s*"((?:[^"\\]|\\.)*)"', text)
     if not match:
-        return None
+        return "" if text.rstrip().endswith(") =") else None
     raw = match.group(1)
     return re.sub(r"\\(.)", r"\1", raw)
 

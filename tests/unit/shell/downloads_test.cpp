@@ -164,7 +164,9 @@ TEST_F(DownloadsTest, FailedRewriteLeavesThePreviousFileWhole) {
   platform_.dialog_answers.push_back(downloads_ / "b.pdf");
   request("", "https://www.morvopdf.com/b.pdf");
   ::chmod(state_file_.parent_path().c_str(), 0700);
-  if (::geteuid() != 0) EXPECT_EQ(read_file(state_file_), other_.string());
+  if (::geteuid() != 0) {
+    EXPECT_EQ(read_file(state_file_), other_.string());
+  }
   EXPECT_EQ(last_download_dir().copy(), downloads_);
   for (const auto& entry : std::filesystem::directory_iterator(state_file_.parent_path())) {
     EXPECT_EQ(entry.path().filename(), "last-download-dir.txt") << "temporary file left behind";
