@@ -9,15 +9,7 @@ import pytest
 from harness import hostnames, pages
 from harness.xsession import eventually
 
-# Settles a call within a few seconds or reports it as never answered.
-CALL_JS = """
-window.__call = function (cmd, args) {
-  const timeout = new Promise((resolve) => setTimeout(() => resolve({state: 'pending'}), 3000));
-  const call = window.__PANE__.invoke(cmd, args).then(
-    (value) => ({state: 'resolved', value: value}),
-    (error) => ({state: 'rejected', value: String(error)}));
-  return Promise.race([call, timeout]);
-};
+CALL_JS = pages.call_js(3000) + """
 // A request to the IPC scheme written by the page itself, as an attacker would.
 window.__forge = function (headers) {
   return fetch('pane-ipc://localhost/', {

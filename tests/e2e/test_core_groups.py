@@ -8,16 +8,7 @@ import time
 from harness import pages, pointer, shared_start, titlebar_pages
 from harness.xsession import Geometry
 
-# Settles a call within a few seconds or reports it as never answered.
-CALL_JS = """
-window.__call = function (cmd, args) {
-  const timeout = new Promise((resolve) => setTimeout(() => resolve({state: 'pending'}), 5000));
-  const call = window.__PANE__.invoke(cmd, args).then(
-    (value) => ({state: 'resolved', value: value}),
-    (error) => ({state: 'rejected', value: String(error)}));
-  return Promise.race([call, timeout]);
-};
-"""
+CALL_JS = pages.call_js(5000)
 
 
 def service_page(title, script):

@@ -23,6 +23,20 @@ addEventListener('load', function () {
 """
 
 
+def call_js(timeout_ms=3000):
+    """Defines `__call(cmd, args)`: a framework command's outcome as {state, value}, where state is
+    "resolved", "rejected" or, when no answer came within the timeout, "pending"."""
+    return """
+window.__call = function (cmd, args) {
+  const timeout = new Promise((resolve) => setTimeout(() => resolve({state: 'pending'}), %d));
+  const call = window.__PANE__.invoke(cmd, args).then(
+    (value) => ({state: 'resolved', value: value}),
+    (error) => ({state: 'rejected', value: String(error)}));
+  return Promise.race([call, timeout]);
+};
+""" % timeout_ms
+
+
 def html_page(title="Test page", body="", script=REPORT_LOAD_JS, head=""):
     """A complete HTML document with the reporter; script runs after it, in the head."""
     return (
