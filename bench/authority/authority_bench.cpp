@@ -17,34 +17,22 @@ const pane::CommandAuthority& authority() {
 
 pane::Caller caller(const char* url) { return pane::classify_caller(*pane::Url::parse(url)); }
 
-void BM_CheckAccessGrantedServicePage(benchmark::State& state) {
-  const pane::Caller page = caller("https://www.morvopdf.com/convert/pdf-to-word?from=home#top");
+/// One access check of `command` from a page at `url` in the window (and web view) `label`.
+void BM_CheckAccess(benchmark::State& state, const char* url, const char* command,
+                    const char* label) {
+  const pane::Caller page = caller(url);
   for (auto _ : state) {
-    auto decision =
-        pane::check_access(authority(), "plugin:window|toggle_maximize", "main", "main", page);
+    auto decision = pane::check_access(authority(), command, label, label, page);
     benchmark::DoNotOptimize(decision);
   }
 }
-BENCHMARK(BM_CheckAccessGrantedServicePage);
-
-void BM_CheckAccessGrantedSubdomainChild(benchmark::State& state) {
-  const pane::Caller page = caller("https://docs.morvopdf.com/guide");
-  for (auto _ : state) {
-    auto decision =
-        pane::check_access(authority(), "plugin:path|join", "child-12", "child-12", page);
-    benchmark::DoNotOptimize(decision);
-  }
-}
-BENCHMARK(BM_CheckAccessGrantedSubdomainChild);
-
-void BM_CheckAccessRefusedLookalike(benchmark::State& state) {
-  const pane::Caller page = caller("https://www.morvopdf.com.evil.test/");
-  for (auto _ : state) {
-    auto decision = pane::check_access(authority(), "plugin:app|name", "main", "main", page);
-    benchmark::DoNotOptimize(decision);
-  }
-}
-BENCHMARK(BM_CheckAccessRefusedLookalike);
+BENCHMARK_CAPTURE(BM_CheckAccess, GrantedServicePage,
+                  "https://www.morvopdf.com/convert/pdf-to-word?from=home#top",
+                  "plugin:window|toggle_maximize", "main");
+BENCHMARK_CAPTURE(BM_CheckAccess, GrantedSubdomainChild, "https://docs.morvopdf.com/guide",
+                  "plugin:path|join", "child-12");
+BENCHMARK_CAPTURE(BM_CheckAccess, RefusedLookalike, "https://www.morvopdf.com.evil.test/",
+                  "plugin:app|name", "main");
 
 void BM_FindMatchingGrants(benchmark::State& state) {
   const pane::Caller page = caller("https://www.morvopdf.com/");

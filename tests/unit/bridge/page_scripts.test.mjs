@@ -1,14 +1,13 @@
 // The page API (page world) and the bridge's sender (isolated world) as the engine runs them:
 // two script worlds sharing one document, with the IPC request replaced by a recording fake.
 import assert from 'node:assert/strict';
-import {readFileSync} from 'node:fs';
-import {join} from 'node:path';
 import {test} from 'node:test';
 import vm from 'node:vm';
 
-const JS_DIR = process.env.PANE_JS_DIR ?? new URL('../../../pane/js', import.meta.url).pathname;
-const PAGE_API = readFileSync(join(JS_DIR, 'page_api.js'), 'utf8');
-const SENDER = readFileSync(join(JS_DIR, 'bridge_world.js'), 'utf8');
+import {FakeDocument, pageScripts} from '../support/page_world.mjs';
+
+const PAGE_API = pageScripts('page_api.js');
+const SENDER = pageScripts('bridge_world.js');
 const KEY = '00112233445566778899aabbccddeeff';
 const PAGE_URL = 'https://www.morvo.example/tools?x=1#top';
 
@@ -18,21 +17,6 @@ class FakeElement {
   }
   getAttribute(name) {
     return Object.hasOwn(this.attributes, name) ? this.attributes[name] : null;
-  }
-}
-
-/// Listeners by type; dispatch calls them in order, as a document does at its target phase.
-class FakeDocument {
-  constructor() {
-    this.listeners = new Map();
-  }
-  addEventListener(type, listener) {
-    if (!this.listeners.has(type)) this.listeners.set(type, []);
-    this.listeners.get(type).push(listener);
-  }
-  dispatchEvent(event) {
-    for (const listener of this.listeners.get(event.type) ?? []) listener(event);
-    return true;
   }
 }
 

@@ -3,29 +3,12 @@
 // table.
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
-import {join} from 'node:path';
 import {test} from 'node:test';
 import vm from 'node:vm';
 
-const JS_DIR = process.env.PANE_JS_DIR ?? new URL('../../../pane/js', import.meta.url).pathname;
-const PAGE_API =
-  readFileSync(join(JS_DIR, 'page_api.js'), 'utf8') +
-  readFileSync(join(JS_DIR, 'page_api_groups.js'), 'utf8') +
-  readFileSync(join(JS_DIR, 'page_api_commands.js'), 'utf8');
+import {FakeDocument, pageScripts} from '../support/page_world.mjs';
 
-class FakeDocument {
-  constructor() {
-    this.listeners = new Map();
-  }
-  addEventListener(type, listener) {
-    if (!this.listeners.has(type)) this.listeners.set(type, []);
-    this.listeners.get(type).push(listener);
-  }
-  dispatchEvent(event) {
-    for (const listener of this.listeners.get(event.type) ?? []) listener(event);
-    return true;
-  }
-}
+const PAGE_API = pageScripts('page_api.js', 'page_api_groups.js', 'page_api_commands.js');
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
