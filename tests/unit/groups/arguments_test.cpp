@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,19 @@ InvokeRequest request_with(InvokeBody body) {
 
 std::string error_of(const Error& e) { return e.message; }
 const char* const kPrefix = "invalid argument `v` of command `plugin:test|cmd`: ";
+
+/// One table row: the expected value when there is one, else the error naming `reason`.
+template <class T, class U>
+void expect_outcome(const Result<T>& got, const std::optional<U>& expected,
+                    const std::string& reason, const nlohmann::json& input) {
+  if (expected) {
+    ASSERT_TRUE(got) << input.dump() << ": " << got.error().message;
+    EXPECT_EQ(*got, *expected);
+  } else {
+    ASSERT_FALSE(got) << input.dump();
+    EXPECT_EQ(error_of(got.error()), std::string(kPrefix) + reason);
+  }
+}
 
 TEST(ArgumentsTest, ArgumentsThatAreNoObjectNameTheKeyAndTheCommand) {
   const InvokeBody bodies[] = {nlohmann::json::array({1}), nlohmann::json("v"),
@@ -46,13 +60,7 @@ TEST(ArgumentsTest, Text) {
   for (const auto& c : cases) {
     auto request = request_with(c.args);
     auto v = Arguments(request).text("v", 8);
-    if (c.value) {
-      ASSERT_TRUE(v) << c.args.dump() << ": " << v.error().message;
-      EXPECT_EQ(*v, *c.value);
-    } else {
-      ASSERT_FALSE(v) << c.args.dump();
-      EXPECT_EQ(error_of(v.error()), std::string(kPrefix) + c.reason);
-    }
+    expect_outcome(v, c.value, c.reason, c.args);
   }
 }
 
@@ -90,14 +98,7 @@ TEST(ArgumentsTest, WholeNumber) {
   for (const auto& c : cases) {
     auto request = request_with(nlohmann::json{{"v", c.value}});
     auto v = Arguments(request).whole_number("v", 100);
-    if (c.expected) {
-      ASSERT_TRUE(v) << c.value.dump() << ": " << v.error().message;
-      EXPECT_EQ(*v, *c.expected);
-    } else {
-      ASSERT_FALSE(v) << c.value.dump();
-      EXPECT_EQ(error_of(v.error()),
-                std::string(kPrefix) + "the value is not a whole number from 0 to 100");
-    }
+    expect_outcome(v, c.expected, "the value is not a whole number from 0 to 100", c.value);
   }
 }
 
@@ -130,13 +131,7 @@ TEST(ArgumentsTest, Bytes) {
   for (const auto& c : cases) {
     auto request = request_with(nlohmann::json{{"v", c.value}});
     auto v = Arguments(request).bytes("v", 4);
-    if (c.expected) {
-      ASSERT_TRUE(v) << c.value.dump() << ": " << v.error().message;
-      EXPECT_EQ(*v, *c.expected);
-    } else {
-      ASSERT_FALSE(v) << c.value.dump();
-      EXPECT_EQ(error_of(v.error()), std::string(kPrefix) + c.reason);
-    }
+    expect_outcome(v, c.expected, c.reason, c.value);
   }
 }
 
@@ -157,13 +152,7 @@ TEST(ArgumentsTest, Texts) {
   for (const auto& c : cases) {
     auto request = request_with(nlohmann::json{{"v", c.value}});
     auto v = Arguments(request).texts("v", 3, 4);
-    if (c.expected) {
-      ASSERT_TRUE(v) << c.value.dump() << ": " << v.error().message;
-      EXPECT_EQ(*v, *c.expected);
-    } else {
-      ASSERT_FALSE(v) << c.value.dump();
-      EXPECT_EQ(error_of(v.error()), std::string(kPrefix) + c.reason);
-    }
+    expect_outcome(v, c.expected, c.reason, c.value);
   }
 }
 
