@@ -12,9 +12,8 @@
 
 namespace pane {
 
-struct MenuEntry {
-  enum class Kind { item, check, submenu, separator, predefined };
-  Kind kind = Kind::item;
+/// What an entry shows and reports, as a page set it.
+struct MenuEntryState {
   /// What activation reports; unique within one menu.
   std::string id;
   std::string text;
@@ -25,6 +24,11 @@ struct MenuEntry {
   /// For predefined entries: "copy", "cut", "paste", "select_all", "undo", "redo", "minimize",
   /// "maximize", "fullscreen", "close_window", "quit", "about", "separator".
   std::string predefined;
+};
+
+struct MenuEntry : MenuEntryState {
+  enum class Kind { item, check, submenu, separator, predefined };
+  Kind kind = Kind::item;
   /// An item's picture, drawn beside its text; its pixels stay valid while `icon_owner` lives.
   std::optional<IconImage> icon;
   std::shared_ptr<const void> icon_owner;

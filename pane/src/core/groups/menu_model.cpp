@@ -146,13 +146,8 @@ std::shared_ptr<MenuNode> MenuNode::find(std::string_view wanted) const {
 
 MenuEntry MenuNode::entry(const IconLookup& icons) const {
   MenuEntry e;
+  static_cast<MenuEntryState&>(e) = *this;
   e.kind = entry_kind(*this);
-  e.id = id;
-  e.text = text;
-  e.enabled = enabled;
-  e.checked = checked;
-  e.accelerator = accelerator;
-  e.predefined = predefined;
   if (kind == Kind::icon && icon && icons) {
     if (auto found = icons(*icon)) {
       e.icon = found->first;

@@ -19,7 +19,9 @@
 
 namespace pane::detail {
 
-struct MenuNode : std::enable_shared_from_this<MenuNode> {
+/// A node's id, text, flags, accelerator and predefined name (for `predefined`) are its
+/// MenuEntryState, drawn as they are.
+struct MenuNode : MenuEntryState, std::enable_shared_from_this<MenuNode> {
   /// `menu` is a top-level menu: it has items but is never an entry itself.
   enum class Kind { menu, submenu, item, check, separator, predefined, icon };
 
@@ -30,13 +32,6 @@ struct MenuNode : std::enable_shared_from_this<MenuNode> {
   static constexpr std::size_t kMaxDepth = 16;
 
   Kind kind = Kind::item;
-  std::string id;
-  std::string text;
-  bool enabled = true;
-  bool checked = false;
-  std::optional<std::string> accelerator;
-  /// For `predefined`: which one (MenuEntry::predefined).
-  std::string predefined;
   /// For `icon`: the rid of an image of the same web view, looked up each time the menu is drawn
   /// (an image the page has closed since draws no icon).
   std::optional<ResourceId> icon;
