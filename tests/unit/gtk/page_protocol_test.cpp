@@ -5,25 +5,19 @@
 #include <map>
 #include <string>
 
+#include "empty_assets.h"
+
 namespace pane::gtk {
 namespace {
 
-class TableAssets : public AssetProvider {
+class TableAssets : public testing::EmptyAssets {
  public:
   explicit TableAssets(std::map<std::string, std::string, std::less<>> files)
       : files_(std::move(files)) {}
-  void asset_setup_hook(const AppHandle&) override {}
   std::optional<std::vector<std::uint8_t>> find_asset(std::string_view key) const override {
     auto it = files_.find(key);
     if (it == files_.end()) return std::nullopt;
     return std::vector<std::uint8_t>(it->second.begin(), it->second.end());
-  }
-  std::vector<std::pair<std::string_view, std::span<const std::uint8_t>>> list_assets()
-      const override {
-    return {};
-  }
-  std::vector<ContentSecurityHash> csp_hashes_for_page(std::string_view) const override {
-    return {};
   }
 
  private:

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "empty_assets.h"
 #include "pane/app.h"
 #include "pane/testing/mock_runtime.h"
 
@@ -16,21 +17,11 @@ struct Trace {
   std::vector<std::string> events;
 };
 
-class RecordingAssets : public AssetProvider {
+class RecordingAssets : public testing::EmptyAssets {
  public:
   explicit RecordingAssets(Trace& trace) : trace_(trace) {}
   void asset_setup_hook(const AppHandle& app) override {
     trace_.events.push_back("asset_setup windows=" + std::to_string(app.window_labels().size()));
-  }
-  std::optional<std::vector<std::uint8_t>> find_asset(std::string_view) const override {
-    return std::nullopt;
-  }
-  std::vector<std::pair<std::string_view, std::span<const std::uint8_t>>> list_assets()
-      const override {
-    return {};
-  }
-  std::vector<ContentSecurityHash> csp_hashes_for_page(std::string_view) const override {
-    return {};
   }
 
  private:
