@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/groups/image_decode.h"
 #include "gtk/glib_ptr.h"
 
 namespace pane::gtk {
@@ -88,8 +89,9 @@ GtkWidget* item_with_icon(GtkWidget* item, const MenuEntry& entry) {
   return label;
 }
 
+/// Whether the pixels are a whole image within the image group's bounds.
 bool icon_fits(const IconImage& icon) {
-  return icon.width > 0 && icon.height > 0 && icon.width <= 16384 && icon.height <= 16384 &&
+  return detail::check_image_size(icon.width, icon.height) &&
          icon.rgba.size() == std::size_t{icon.width} * icon.height * 4;
 }
 
