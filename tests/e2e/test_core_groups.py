@@ -6,7 +6,8 @@ import subprocess
 import time
 
 from harness import pages, pointer, shared_start, titlebar_pages
-from harness.xsession import Geometry
+from harness.remote_page import RemotePage
+from harness.xsession import SCREEN_HEIGHT, SCREEN_WIDTH, Geometry
 
 CALL_JS = pages.call_js(5000)
 
@@ -27,7 +28,8 @@ def start(service, launch_client, xsession, page):
 
 
 def test_a_service_page_learns_about_its_window(service, launch_client, xsession):
-    page = service_page("Window facts", """
+    remote = RemotePage(service)
+    page = remote.page("Window facts", script=CALL_JS + """
 addEventListener('load', async () => {
   const names = ['get_all_windows', 'title', 'inner_size', 'outer_size', 'inner_position',
                  'scale_factor', 'is_maximized', 'is_minimized', 'is_decorated', 'is_visible'];
@@ -41,6 +43,15 @@ addEventListener('load', async () => {
     elsewhere: await __call('plugin:window|activity_name'),
     helper: await window.__PANE_API__.window.innerSize(),
   });
+});
+// The screen, asked once the test has put the pointer at a known place.
+window.__screen = async () => ({
+  current: await __call('plugin:window|current_monitor'),
+  all: await __call('plugin:window|available_monitors'),
+  at: await __call('plugin:window|monitor_from_point', {x: 100, y: 100}),
+  off: await __call('plugin:window|monitor_from_point', {x: -5000, y: 100}),
+  cursor: await __call('plugin:window|cursor_position'),
+  webview: await __call('plugin:webview|webview_position'),
 });""")
     client, window = start(service, launch_client, xsession, page)
     result = service.wait_for_report("result").data
@@ -63,6 +74,18 @@ addEventListener('load', async () => {
     assert result["tray"] == {"state": "rejected", "value": "Command plugin:tray|new not found"}
     assert result["elsewhere"]["state"] == "rejected"
     assert "not available on this platform" in result["elsewhere"]["value"]
+
+    pointer.move(xsession, geometry.x + 300, geometry.y + 200)
+    screen = remote.run("return await __screen()")
+    whole = {"position": {"x": 0, "y": 0}, "size": {"width": SCREEN_WIDTH, "height": SCREEN_HEIGHT}}
+    monitor = screen["current"]["value"]
+    assert {k: monitor[k] for k in ("position", "size")} == whole
+    assert screen["all"] == resolved([monitor])
+    assert screen["at"] == resolved(monitor)
+    assert screen["off"] == resolved(None)
+    assert screen["cursor"] == resolved({"x": geometry.x + 300, "y": geometry.y + 200})
+    # The web view fills its frameless window.
+    assert screen["webview"] == resolved({"x": 0, "y": 0})
     assert client.running()
 
 
