@@ -25,8 +25,9 @@ struct CapabilityTexts {
 CapabilityTexts shell_capability();
 
 /// One entry per command key, each with its grants in order (local, then each remote pattern);
-/// every grant compiles its own patterns. A pattern that fails to compile is a fatal error on the
-/// calling thread: these are compiled-in constants, so a correct build never takes that path.
+/// every grant holds its own pattern objects, copied from one compilation of each text. A pattern
+/// that fails to compile is a fatal error on the calling thread: these are compiled-in constants,
+/// so a correct build never takes that path.
 pane::GrantedCommandTable build_granted_command_table(const CapabilityTexts& capability);
 
 /// The table of shell_capability(): 96 keys with three grants each.
