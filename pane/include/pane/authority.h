@@ -1,6 +1,8 @@
 // Which page may call which host command: compiled grants and the access check.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -8,9 +10,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
+#include "pane/grant_list.h"
 #include "pane/permissions.h"
 #include "pane/result.h"
 #include "pane/url.h"
@@ -36,6 +40,24 @@ class GlobPattern {
   std::vector<std::string> pieces_;
 };
 
+/// A URL as URL patterns read it, prepared once for testing it against many patterns: its
+/// component texts and whether it holds a line terminator. Refers into `url`, which must outlive
+/// it.
+class UrlMatchSubject {
+ public:
+  explicit UrlMatchSubject(const Url& url);
+  UrlMatchSubject(const UrlMatchSubject&) = delete;
+  UrlMatchSubject& operator=(const UrlMatchSubject&) = delete;
+
+ private:
+  friend class UrlPattern;
+  static constexpr std::size_t kComponentCount = 8;
+  /// Protocol, username, password, hostname, port, pathname, search, hash.
+  std::array<std::string_view, kComponentCount> components_;
+  std::array<char, 8> port_text_{};
+  bool has_line_terminator_ = false;
+};
+
 /// A WHATWG URL Pattern, built from a constructor string ("https://*.example.com"); absent or
 /// empty search and hash become "*", and a pathname that is absent, empty or "/" becomes "*".
 /// Components hold fixed text and "*" wildcards; named groups, regular expressions, "{...}"
@@ -45,6 +67,8 @@ class UrlPattern {
   static Result<UrlPattern> parse(std::string_view text);
   /// The URL Pattern test on the whole URL: every component matches.
   bool matches(const Url& url) const;
+  /// The same test on a URL prepared once for many patterns.
+  bool matches(const UrlMatchSubject& url) const;
 
   struct Components {
     std::string protocol, username, password, hostname, port, pathname, search, hash;
@@ -121,14 +145,22 @@ class CommandAuthority {
   friend AccessDecision check_access(const CommandAuthority&, std::string_view, std::string_view,
                                      std::string_view, const Caller&);
 
-  std::optional<std::vector<std::shared_ptr<const CommandGrant>>> find_matching_grants_locked(
-      std::string_view command, std::string_view window_label, std::string_view webview_label,
-      const Caller& caller) const;
+  /// Empty when nothing matches or a denial does.
+  GrantList find_matching_grants_locked(std::string_view command, std::string_view window_label,
+                                        std::string_view webview_label, const Caller& caller) const;
+
+  /// A table's keys by hash, referring into the table (never changed after construction), so a
+  /// call's lookup compares one key instead of one per level of the tree.
+  using GrantIndex =
+      std::unordered_map<std::string_view, const std::vector<std::shared_ptr<const CommandGrant>>*>;
+  static GrantIndex index(const GrantedCommandTable& table);
 
   mutable std::mutex mutex_;
   PermissionManifestTable manifests_;
   GrantedCommandTable granted_;
   GrantedCommandTable denied_;
+  GrantIndex granted_index_;
+  GrantIndex denied_index_;
   bool app_permissions_present_ = false;
 };
 
@@ -137,7 +169,7 @@ struct AccessDecision {
   enum class Kind { group_command, app_command, refused };
   Kind kind = Kind::refused;
   /// The grants that admitted the call, handed on to its handler.
-  std::vector<std::shared_ptr<const CommandGrant>> grants;
+  GrantList grants;
 };
 
 /// The framework's own channel command, accepted without a grant.

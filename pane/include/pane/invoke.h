@@ -12,12 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pane/grant_list.h"
 #include "pane/result.h"
 #include "pane/web_view.h"
 
 namespace pane {
-
-struct CommandGrant;
 
 /// Answers one page call exactly once: the first answer wins, later ones are ignored. Copies share
 /// the answer.
@@ -49,7 +48,7 @@ struct InvokeRequest {
   WebView webview;
   InvokeBody body;
   /// The grants that admitted the call.
-  std::vector<std::shared_ptr<const CommandGrant>> grants;
+  GrantList grants;
   Responder responder;
 
   /// The window holding the calling web view, provided it is that window's only web view; else

@@ -224,25 +224,32 @@ Result<UrlPattern> UrlPattern::parse(std::string_view text) {
   return pattern;
 }
 
-bool UrlPattern::matches(const Url& url) const {
-  if (!compiled_) return false;
-  const auto& p = compiled_->pieces;
-  char port_text[8];
+UrlMatchSubject::UrlMatchSubject(const Url& url) {
   std::string_view port;
   if (url.port()) {
-    const auto written = std::to_chars(port_text, port_text + sizeof port_text, *url.port());
-    port = std::string_view(port_text, static_cast<std::size_t>(written.ptr - port_text));
+    const auto written =
+        std::to_chars(port_text_.data(), port_text_.data() + port_text_.size(), *url.port());
+    port = std::string_view(port_text_.data(),
+                            static_cast<std::size_t>(written.ptr - port_text_.data()));
   }
   auto text = [](const std::optional<std::string>& part) {
     return part ? std::string_view(*part) : std::string_view();
   };
-  const std::array<std::string_view, detail::kComponentCount> texts{
-      url.scheme(), url.username(), url.password(),    text(url.host()),
-      port,         url.path(),     text(url.query()), text(url.fragment())};
+  static_assert(kComponentCount == detail::kComponentCount);
+  components_ = {url.scheme(), url.username(), url.password(),    text(url.host()),
+                 port,         url.path(),     text(url.query()), text(url.fragment())};
+  has_line_terminator_ = has_line_terminator(url.str());
+}
+
+bool UrlPattern::matches(const Url& url) const { return matches(UrlMatchSubject(url)); }
+
+bool UrlPattern::matches(const UrlMatchSubject& url) const {
+  if (!compiled_ || url.has_line_terminator_) return false;
+  const auto& p = compiled_->pieces;
   for (std::size_t i = 0; i < detail::kComponentCount; ++i) {
-    if (!compiled_->any[i] && !detail::match_pieces(p[i], texts[i])) return false;
+    if (!compiled_->any[i] && !detail::match_pieces(p[i], url.components_[i])) return false;
   }
-  return !has_line_terminator(url.str());
+  return true;
 }
 
 }  // namespace pane
