@@ -4,6 +4,7 @@
 
 #include "gtk/bridge.h"
 #include "gtk/engine_compat.h"
+#include "gtk/gl_rendering.h"
 #include "pane/context.h"
 
 namespace pane::gtk {
@@ -99,6 +100,13 @@ void GtkWebWindow::build_web_view(WebKitWebView* opener) {
     // Pages also open windows from script, outside a click; every such request goes to the
     // window's new-window handler, which decides (a window without one refuses it).
     webkit_settings_set_javascript_can_open_windows_automatically(web_settings.get(), TRUE);
+    // On a CPU rasterizer, accelerated compositing costs memory and CPU and draws no faster; with
+    // a GPU, or when the system cannot tell, the engine keeps its own policy. Pop-ups share these
+    // settings through their related view.
+    if (detect_gl_rendering() == GlRendering::software_only) {
+      webkit_settings_set_hardware_acceleration_policy(web_settings.get(),
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                    "user-content-manager", manager.get(), "settings",
                                    web_settings.get(), nullptr));
