@@ -1,16 +1,21 @@
 #!/usr/bin/python3
-"""Start-up time and memory of the client against the engine's reference browser (MiniBrowser).
+"""Start-up time and memory of the client against the engine's reference browser (MiniBrowser),
+and against Chromium in app mode where it is installed.
 
     sudo /usr/bin/python3 bench/startup/startup_bench.py [--runs 7] [--cold] [--json FILE]
 
-Both programs open the same page of the local fake service, inside the end-to-end tests' private
-namespace (entered automatically). Per run:
+Every program opens the same page of the local fake service, inside the end-to-end tests' private
+namespace (entered automatically). The page carries no image, so nothing but the client's own title
+bar fetches the logo. Per run:
   - start-up: from exec to the page's load event (the page reports Date.now() at load);
-  - memory: the summed RSS and PSS of the program's whole process tree (web and network processes
-    included) from /proc/*/smaps_rollup, a moment after the load.
-Runs alternate between the programs; each program gets one uncounted warm-up run, and by default
-all its runs share one user home (warm caches); --cold gives every run a fresh home.
-The goal is a client within 10 % of the reference browser: ratio <= 1.10.
+  - memory, a moment after the load, of the program's whole process tree (web, network and GPU
+    processes included): unique resident memory (frames that no process outside the tree maps,
+    anonymous and file-backed apart, see unique_memory.py) beside summed RSS and PSS.
+Each round runs every program once, the order rotated by one every round; each program gets one
+uncounted warm-up run, and by default all its runs share one user home (warm caches); --cold gives
+every run a fresh home. Ratios are taken within each round (client / anchor), then their median:
+programs of one round saw the same load on the machine. The goals against MiniBrowser: start-up
+ratio <= 1.0 and unique memory ratio <= 1.0.
 """
 
 import argparse
@@ -31,11 +36,17 @@ from harness import hostnames, netns, pages  # noqa: E402
 from harness.fake_service import FakeService  # noqa: E402
 from harness.xsession import XSession  # noqa: E402
 
-GOAL = 1.10
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import unique_memory  # noqa: E402
+
+GOALS = {"startup_ms": 1.0, "unique_kib": 1.0}
+ANCHOR = "MiniBrowser"
+CHROMIUM = pathlib.Path("/usr/bin/chromium")
 PAGE = pages.html_page(
     title="Start-up benchmark",
-    body="<h1>MorvoPDF</h1><p>" + "Lorem ipsum dolor sit amet. " * 40 + '</p><img src="/icon/logo.png">',
+    body="<h1>MorvoPDF</h1><p>" + "Lorem ipsum dolor sit amet. " * 40 + "</p>",
 )
+KEYS = ("startup_ms", "unique_kib", "unique_anon_kib", "unique_file_kib", "rss_kib", "pss_kib")
 
 
 def process_tree(root_pid):
@@ -62,27 +73,6 @@ def process_tree(root_pid):
     return tree
 
 
-def memory_kib(pids):
-    """Summed Rss and Pss (KiB) of pids, and the Pss of each process by command name."""
-    rss = pss = 0
-    by_name = {}
-    for pid in sorted(pids):
-        try:
-            rollup = pathlib.Path(f"/proc/{pid}/smaps_rollup").read_text()
-            name = pathlib.Path(f"/proc/{pid}/comm").read_text().strip()
-        except OSError:
-            continue
-        fields = {}
-        for line in rollup.splitlines():
-            key, _, value = line.partition(":")
-            if key in ("Rss", "Pss"):
-                fields[key] = int(value.split()[0])
-        rss += fields.get("Rss", 0)
-        pss += fields.get("Pss", 0)
-        by_name[name] = by_name.get(name, 0) + fields.get("Pss", 0)
-    return rss, pss, by_name
-
-
 def one_run(name, argv, service, x, home, logs, settle):
     service.reset()
     service.set_root(PAGE)
@@ -93,17 +83,32 @@ def one_run(name, argv, service, x, home, logs, settle):
         report = service.wait_for_report("load", timeout=120)
         startup_ms = report.page_time_ms - started * 1000.0
         time.sleep(settle)
-        rss, pss, by_name = memory_kib(process_tree(process.pid))
-        return {"startup_ms": startup_ms, "rss_kib": rss, "pss_kib": pss, "pss_by_process_kib": by_name}
+        tree = process_tree(process.pid)
+        unique = unique_memory.unique_kib(tree)
+        rss, pss, by_name = unique_memory.rss_pss_kib(tree)
+        return {"startup_ms": startup_ms, "unique_kib": unique["total"], "unique_anon_kib": unique["anon"],
+                "unique_file_kib": unique["file"], "rss_kib": rss, "pss_kib": pss, "pss_by_process_kib": by_name}
     finally:
         process.stop()
 
 
 def summarise(results):
-    return {
-        key: statistics.median(r[key] for r in results)
-        for key in ("startup_ms", "rss_kib", "pss_kib")
-    }
+    return {key: statistics.median(r[key] for r in results) for key in KEYS}
+
+
+def chromium_argv(profile):
+    """Chromium in app mode with a profile of its own; it trusts the system store, not the test CA
+    mounted over the CA bundle, so certificate errors are ignored. As root it needs --no-sandbox."""
+    argv = [str(CHROMIUM), f"--app={hostnames.SERVICE_ORIGIN}/", f"--user-data-dir={profile}",
+            "--ignore-certificate-errors", "--no-first-run", "--no-default-browser-check",
+            "--disable-background-networking", "--password-store=basic"]
+    if os.geteuid() == 0:
+        argv.append("--no-sandbox")
+    return argv
+
+
+def mib(kib):
+    return f"{kib / 1024:.1f}"
 
 
 def bench(args):
@@ -115,10 +120,16 @@ def bench(args):
     if not os.access(client, os.X_OK):
         raise SystemExit(f"no client at {client}: build it with scripts/build.sh (or set MORVO_DESKTOP_BIN)")
     programs = {
-        "morvo-desktop": [str(client)],
-        "MiniBrowser": [str(client_mod.MINIBROWSER), hostnames.SERVICE_ORIGIN + "/"],
+        "morvo-desktop": lambda home: [str(client)],
+        ANCHOR: lambda home: [str(client_mod.MINIBROWSER), hostnames.SERVICE_ORIGIN + "/"],
     }
-    homes, results = {}, {name: [] for name in programs}
+    if os.access(CHROMIUM, os.X_OK) and not args.no_chromium:
+        programs["chromium"] = lambda home: chromium_argv(home.home / "chromium-profile")
+    else:
+        print("chromium not installed (Debian package chromium): MiniBrowser is the only anchor", file=sys.stderr)
+    names = list(programs)
+    homes, results = {}, {name: [] for name in names}
+    round_ratios = {name: [] for name in names if name != "morvo-desktop"}
 
     def home_for(name, run):
         if args.cold or name not in homes:
@@ -128,18 +139,33 @@ def bench(args):
 
     try:
         for run in range(args.runs + 1):
-            for name, argv in programs.items():
-                measured = one_run(name, argv, service, x, home_for(name, run), workdir / "logs", args.settle)
+            order = names[run % len(names):] + names[:run % len(names)]
+            measured_round = {}
+            for name in order:
+                home = home_for(name, run)
+                measured = one_run(name, programs[name](home), service, x, home, workdir / "logs", args.settle)
                 if run == 0:
                     print(f"warm-up {name}: {measured['startup_ms']:.0f} ms", file=sys.stderr)
                     continue
+                measured_round[name] = measured
                 results[name].append(measured)
                 print(
-                    f"run {run} {name}: {measured['startup_ms']:.0f} ms, RSS {measured['rss_kib'] / 1024:.1f} MiB,"
-                    f" PSS {measured['pss_kib'] / 1024:.1f} MiB ("
-                    + ", ".join(f"{n} {k / 1024:.1f}" for n, k in measured["pss_by_process_kib"].items()) + ")",
+                    f"round {run} {name}: {measured['startup_ms']:.0f} ms, unique {mib(measured['unique_kib'])} MiB"
+                    f" (anon {mib(measured['unique_anon_kib'])}, file {mib(measured['unique_file_kib'])}),"
+                    f" RSS {mib(measured['rss_kib'])} MiB, PSS {mib(measured['pss_kib'])} MiB ("
+                    + ", ".join(f"{n} {mib(k)}" for n, k in measured["pss_by_process_kib"].items()) + ")",
                     file=sys.stderr,
                 )
+            if run == 0:
+                continue
+            ours = measured_round["morvo-desktop"]
+            for anchor in round_ratios:
+                ratio = {key: ours[key] / measured_round[anchor][key] if measured_round[anchor][key] else float("nan")
+                         for key in KEYS}
+                round_ratios[anchor].append(ratio)
+                print(f"round {run} morvo-desktop / {anchor}: start-up {ratio['startup_ms']:.2f},"
+                      f" unique {ratio['unique_kib']:.2f}, RSS {ratio['rss_kib']:.2f}, PSS {ratio['pss_kib']:.2f}"
+                      f" (order {', '.join(order)})", file=sys.stderr)
     finally:
         for made in homes.values():
             for home in made:
@@ -148,17 +174,23 @@ def bench(args):
         service.stop()
 
     medians = {name: summarise(r) for name, r in results.items()}
-    client_m, reference_m = medians["morvo-desktop"], medians["MiniBrowser"]
-    ratios = {key: client_m[key] / reference_m[key] for key in client_m}
-    print(f"\nmedians of {args.runs} runs ({'cold' if args.cold else 'warm'} user home)")
-    print(f"{'':16}{'start-up to load':>18}{'RSS':>12}{'PSS':>12}")
+    ratio_medians = {anchor: {key: statistics.median(r[key] for r in rs) for key in KEYS}
+                     for anchor, rs in round_ratios.items()}
+    print(f"\nmedians of {args.runs} rounds ({'cold' if args.cold else 'warm'} user home), memory in MiB")
+    header = ("start-up", "unique", "anon", "file", "RSS", "PSS")
+    print(f"{'':26}" + "".join(f"{h:>10}" for h in header))
     for name, m in medians.items():
-        print(f"{name:16}{m['startup_ms']:>15.0f} ms{m['rss_kib'] / 1024:>8.1f} MiB{m['pss_kib'] / 1024:>8.1f} MiB")
-    print(f"{'ratio':16}{ratios['startup_ms']:>18.2f}{ratios['rss_kib']:>12.2f}{ratios['pss_kib']:>12.2f}")
-    verdict = all(r <= GOAL for r in ratios.values())
-    print(f"goal: every ratio <= {GOAL:.2f}: {'met' if verdict else 'NOT met'}")
+        print(f"{name:26}{m['startup_ms']:>7.0f} ms" + "".join(f"{mib(m[k]):>10}" for k in KEYS[1:]))
+    for anchor, m in ratio_medians.items():
+        print(f"{'ratio vs ' + anchor:26}" + "".join(f"{m[k]:>10.2f}" for k in KEYS))
+    reference = ratio_medians[ANCHOR]
+    verdict = all(reference[key] <= goal for key, goal in GOALS.items())
+    print(f"goal against {ANCHOR}: start-up ratio <= {GOALS['startup_ms']:.2f} and unique memory ratio"
+          f" <= {GOALS['unique_kib']:.2f}: {'met' if verdict else 'NOT met'}")
     if args.json:
-        pathlib.Path(args.json).write_text(json.dumps({"runs": results, "medians": medians, "ratios": ratios}, indent=2))
+        pathlib.Path(args.json).write_text(json.dumps(
+            {"runs": results, "round_ratios": round_ratios, "medians": medians, "ratio_medians": ratio_medians},
+            indent=2))
     return 0
 
 
@@ -168,6 +200,7 @@ def main():
     parser.add_argument("--cold", action="store_true", help="a fresh user home for every run")
     parser.add_argument("--settle", type=float, default=2.0, help="seconds between load and the memory reading")
     parser.add_argument("--json", help="also write every run's figures to this file")
+    parser.add_argument("--no-chromium", action="store_true", help="leave Chromium out even where installed")
     args = parser.parse_args()
     if not netns.inside():
         return netns.run([sys.executable, str(pathlib.Path(__file__).resolve()), *sys.argv[1:]])
