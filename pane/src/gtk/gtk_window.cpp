@@ -92,7 +92,7 @@ void GtkWebWindow::build_toplevel() {
 void GtkWebWindow::build_web_view(WebKitWebView* opener) {
   GtkWidget* view = nullptr;
   if (opener != nullptr) {
-    // Related views share the opener's web process, content manager and settings.
+    // Related views share the opener's web process and content manager.
     view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, nullptr));
   } else {
     g_object_ptr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
@@ -100,18 +100,18 @@ void GtkWebWindow::build_web_view(WebKitWebView* opener) {
     // Pages also open windows from script, outside a click; every such request goes to the
     // window's new-window handler, which decides (a window without one refuses it).
     webkit_settings_set_javascript_can_open_windows_automatically(web_settings.get(), TRUE);
-    // On a CPU rasterizer, accelerated compositing costs memory and CPU and draws no faster; with
-    // a GPU, or when the system cannot tell, the engine keeps its own policy. Pop-ups share these
-    // settings through their related view.
-    if (detect_gl_rendering() == GlRendering::software_only) {
-      webkit_settings_set_hardware_acceleration_policy(web_settings.get(),
-                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    }
     view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                    "user-content-manager", manager.get(), "settings",
                                    web_settings.get(), nullptr));
   }
   web_view_ = g_object_ptr<WebKitWebView>::ref_sink(WEBKIT_WEB_VIEW(view));
+  // On a CPU rasterizer, accelerated compositing costs memory and CPU and draws no faster; with a
+  // GPU, or when the system cannot tell, the engine keeps its own policy. A view made with only
+  // "related-view" gets default settings, so pop-ups are set here too.
+  if (detect_gl_rendering() == GlRendering::software_only) {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(web_view_.get()),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   if (settings_.user_agent) {
     WebKitSettings* web_settings = webkit_web_view_get_settings(web_view_.get());
