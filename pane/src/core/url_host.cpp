@@ -298,8 +298,9 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
     ascii = uts46_to_ascii(domain);
     if (!ascii) return std::nullopt;
   } else {
-    ascii.emplace(domain);
-    for (char& c : *ascii) c = ascii_lower(c);
+    // Without UTS #46 work, mapping is lower-casing.
+    ascii.emplace(domain.size(), '\0');
+    for (std::size_t i = 0; i < domain.size(); ++i) (*ascii)[i] = ascii_lower(domain[i]);
   }
   if (ascii->empty()) return std::nullopt;
   for (char c : *ascii) {
@@ -344,8 +345,8 @@ std::optional<std::string> parse_host(std::string_view input, bool special) {
   }
   if (!special) return parse_opaque_host(input);
   if (input.empty()) return std::nullopt;
-  auto ascii = domain_to_ascii(input.find('%') == std::string_view::npos ? std::string(input)
-                                                                         : percent_decode(input));
+  auto ascii = input.find('%') == std::string_view::npos ? domain_to_ascii(input)
+                                                         : domain_to_ascii(percent_decode(input));
   if (!ascii) return std::nullopt;
   if (ends_in_a_number(*ascii)) return parse_ipv4(*ascii);
   return ascii;
