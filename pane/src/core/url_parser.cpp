@@ -123,6 +123,20 @@ std::optional<Url> UrlParser::parse(std::string_view raw, const Url* base) {
     url.scheme_ = scheme;
     special = special_scheme(url.scheme_);
   };
+  State state = State::scheme_start;
+  // "?" starts the query and "#" the fragment wherever the path may end.
+  auto enter_query_or_fragment = [&](int c) {
+    if (c == '?') {
+      url.query_.emplace();
+      state = State::query;
+    } else if (c == '#') {
+      url.fragment_.emplace();
+      state = State::fragment;
+    } else {
+      return false;
+    }
+    return true;
+  };
   auto copy_authority = [&](const Url& from) {
     url.username_ = from.username_;
     url.password_ = from.password_;
@@ -133,7 +147,6 @@ std::optional<Url> UrlParser::parse(std::string_view raw, const Url* base) {
   const auto n = static_cast<std::ptrdiff_t>(in.size());
   auto next_is = [&](std::ptrdiff_t at, char c) { return at + 1 < n && in[at + 1] == c; };
   auto rest = [&](std::ptrdiff_t at) { return in.substr(static_cast<std::size_t>(at)); };
-  State state = State::scheme_start;
   for (std::ptrdiff_t p = 0;; ++p) {
     const int c = p < n ? static_cast<unsigned char>(in[p]) : kEof;
     const bool ends_authority =
@@ -218,13 +231,7 @@ std::optional<Url> UrlParser::parse(std::string_view raw, const Url* base) {
           copy_authority(*base);
           url.path_ = base->path_;
           url.query_ = base->query_;
-          if (c == '?') {
-            url.query_.emplace();
-            state = State::query;
-          } else if (c == '#') {
-            url.fragment_.emplace();
-            state = State::fragment;
-          } else if (c != kEof) {
+          if (!enter_query_or_fragment(c) && c != kEof) {
             url.query_.reset();
             shorten_path(url.path_, url.scheme_ == "file");
             state = State::path;
@@ -337,13 +344,7 @@ std::optional<Url> UrlParser::parse(std::string_view raw, const Url* base) {
           url.host_ = base->host_;
           url.path_ = base->path_;
           url.query_ = base->query_;
-          if (c == '?') {
-            url.query_.emplace();
-            state = State::query;
-          } else if (c == '#') {
-            url.fragment_.emplace();
-            state = State::fragment;
-          } else if (c != kEof) {
+          if (!enter_query_or_fragment(c) && c != kEof) {
             url.query_.reset();
             if (starts_with_drive_letter(rest(p))) {
               url.path_.clear();
@@ -402,13 +403,7 @@ std::optional<Url> UrlParser::parse(std::string_view raw, const Url* base) {
         if (special) {
           state = State::path;
           if (c != '/' && c != '\\') --p;
-        } else if (c == '?') {
-          url.query_.emplace();
-          state = State::query;
-        } else if (c == '#') {
-          url.fragment_.emplace();
-          state = State::fragment;
-        } else if (c != kEof) {
+        } else if (!enter_query_or_fragment(c) && c != kEof) {
           state = State::path;
           if (c != '/') --p;
         }
@@ -429,30 +424,18 @@ std::optional<Url> UrlParser::parse(std::string_view raw, const Url* base) {
             append_segment(url.path_, buffer);
           }
           buffer.clear();
-          if (c == '?') {
-            url.query_.emplace();
-            state = State::query;
-          } else if (c == '#') {
-            url.fragment_.emplace();
-            state = State::fragment;
-          }
+          enter_query_or_fragment(c);
         } else {
           append_encoded(buffer, static_cast<char>(c), EncodeSet::path);
         }
         break;
 
       case State::opaque_path:
-        if (c == '?') {
-          url.query_.emplace();
-          state = State::query;
-        } else if (c == '#') {
-          url.fragment_.emplace();
-          state = State::fragment;
-        } else if (c == ' ') {
+        if (c == ' ') {
           // A space stays, except right before "?" or "#", where it could not survive a
           // round trip of the serialization.
           url.path_ += next_is(p, '?') || next_is(p, '#') ? "%20" : " ";
-        } else if (c != kEof) {
+        } else if (c != kEof && !enter_query_or_fragment(c)) {
           append_encoded(url.path_, static_cast<char>(c), EncodeSet::c0_control);
         }
         break;
