@@ -3,12 +3,13 @@
 # Idempotent: when every package is present it does nothing (and needs no root).
 set -eu
 
-# Build: compilers, CMake/Ninja, the web engine and toolkit, Brotli, JSON, GoogleTest, Google
-# Benchmark, windres for the Windows resource script, clang 14 with its libFuzzer runtime, clang-format,
-# libepoxy for asking EGL whether the machine's GL is software only.
-BUILD="build-essential cmake ninja-build pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev libepoxy-dev libbrotli-dev
-  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev binutils-mingw-w64-x86-64 clang-14
-  libclang-rt-14-dev clang-format"
+# Build: compilers, CMake/Ninja, the web engine and toolkit, Brotli, JSON, ICU (international host
+# names in URLs), GoogleTest, Google Benchmark, windres for the Windows resource script, clang 14
+# with its libFuzzer runtime, clang-format, libepoxy for asking EGL whether the machine's GL is
+# software only.
+BUILD="build-essential cmake ninja-build pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev libepoxy-dev
+  libbrotli-dev nlohmann-json3-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
+  binutils-mingw-w64-x86-64 clang-14 libclang-rt-14-dev clang-format"
 # Run: a font for the Chinese texts of the dialogs and pages, the CA bundle the web engine trusts.
 RUN="ca-certificates fonts-wqy-microhei"
 # Test: pytest, a virtual X server with a window manager and its tools, screenshots, a session

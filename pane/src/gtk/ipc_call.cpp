@@ -5,14 +5,13 @@
 namespace pane::gtk {
 namespace {
 
-/// The origin of `url` when it is a tuple origin (scheme, host, port); nothing for URLs whose
-/// documents get an opaque origin ("about:blank", "data:", files).
+/// The origin the engine gives a document at `url` and sends as its `Origin`: scheme, host and
+/// port, also for the registered local scheme ("pane://localhost"), whose standard origin is
+/// opaque; nothing for documents with an opaque origin ("about:blank", "data:", files).
 std::optional<std::string> tuple_origin(const std::string& url) {
   auto parsed = Url::parse(url);
-  if (!parsed || !parsed->host() || parsed->host()->empty() || parsed->scheme() == "file") {
-    return std::nullopt;
-  }
-  return parsed->origin();
+  if (!parsed || parsed->scheme() == "file") return std::nullopt;
+  return parsed->host_origin();
 }
 
 }  // namespace

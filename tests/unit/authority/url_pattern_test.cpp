@@ -119,8 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"https://www.morvopdf.com", "https://www.morvopdf.com.evil.test/", false},
         MatchCase{"https://www.morvopdf.com", "https://www.morvopdf.com@evil.test/", false},
         MatchCase{"https://www.morvopdf.com", "https://evil.test/https://www.morvopdf.com", false},
-        // A wildcard never runs over a line terminator.
-        MatchCase{"https://www.morvopdf.com", "https://www.morvopdf.com/#a\u2028b", false}));
+        // The parser percent-encodes a line terminator ("#a%E2%80%A8b"), as the engine
+        // serializes it, so the wildcard never meets a raw one.
+        MatchCase{"https://www.morvopdf.com", "https://www.morvopdf.com/#a\u2028b", true},
+        MatchCase{"https://www.morvopdf.com", "https://www.morvopdf.com/a\u2029b?c\u2028", true}));
 
 INSTANTIATE_TEST_SUITE_P(
     Subdomains, UrlPatternMatchTest,
@@ -132,6 +134,37 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"https://*.morvopdf.com", "https://a.morvopdf.com.evil.test/",
                                 false},
                       MatchCase{"https://*.morvopdf.com", "https://a.morvopdf.com:8080/", false}));
+
+// Hosts the standard refuses are no URL at all, so no grant can match them; the names they
+// imitate, written in forms the standard maps, are the real hosts.
+TEST(UrlPatternHostileHostTest, RefusedHostsNeverReachTheSubdomainGrant) {
+  const auto pattern = pane::UrlPattern::parse("https://*.morvopdf.com").value();
+  for (const char* refused : {
+           "https://a\u00A0b.morvopdf.com/",
+           "https://\xEF\xB7\x90.morvopdf.com/",
+           "https://\xEF\xBC\x85\xEF\xBC\x94\xEF\xBC\x91.morvopdf.com/",
+           "https://%41%2F.morvopdf.com/",
+           "https://a b.morvopdf.com/",
+           "https://a%25b.morvopdf.com/",
+       }) {
+    EXPECT_FALSE(pane::Url::parse(refused).has_value()) << refused;
+  }
+  for (const char* mapped :
+       {"https://\xEF\xBC\xB7\xEF\xBC\xB7\xEF\xBC\xB7.morvopdf.com/", "https://WWW.MORVOPDF.COM./x",
+        "https://a\xC2\xAD"
+        "b.morvopdf.com/"}) {
+    const auto url = pane::Url::parse(mapped);
+    ASSERT_TRUE(url.has_value()) << mapped;
+    EXPECT_TRUE(url->host()->ends_with(".morvopdf.com") || url->host()->ends_with(".morvopdf.com."))
+        << *url->host();
+  }
+  const auto fullwidth =
+      pane::Url::parse("https://\xEF\xBC\xB7\xEF\xBC\xB7\xEF\xBC\xB7.morvopdf.com/");
+  ASSERT_TRUE(fullwidth.has_value());
+  EXPECT_TRUE(pattern.matches(*fullwidth));
+  // A trailing dot names another host to the pattern, as it does to the engine's origin.
+  EXPECT_FALSE(pattern.matches(*pane::Url::parse("https://www.morvopdf.com./")));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     OtherComponents, UrlPatternMatchTest,

@@ -58,6 +58,30 @@ INSTANTIATE_TEST_SUITE_P(
                         r.webview_uri = "pane://localhost/index.html";
                       },
                       true},
+        // The local scheme's standard origin is opaque; the engine names it by scheme and host,
+        // and only that exact pair passes.
+        TransportCase{"LocalPageWithOpaqueOrigin",
+                      [](IpcRequest& r) {
+                        r.origin = "null";
+                        r.document_url = "pane://localhost/index.html";
+                        r.webview_uri = "pane://localhost/index.html";
+                      },
+                      false},
+        TransportCase{"LocalOriginNamingAServiceDocument",
+                      [](IpcRequest& r) { r.origin = "pane://localhost"; }, false},
+        TransportCase{"LocalSchemeOtherHost",
+                      [](IpcRequest& r) {
+                        r.origin = "pane://localhost";
+                        r.document_url = "pane://other/index.html";
+                        r.webview_uri = "pane://other/index.html";
+                      },
+                      false},
+        TransportCase{"LocalPageInAServiceWebView",
+                      [](IpcRequest& r) {
+                        r.origin = "pane://localhost";
+                        r.document_url = "pane://localhost/index.html";
+                      },
+                      false},
         // Same origin, another path: the document moved within its site (pushState, a link).
         TransportCase{"AnotherPathOfTheSameSite",
                       [](IpcRequest& r) { r.webview_uri = "https://www.morvo.example/other"; },

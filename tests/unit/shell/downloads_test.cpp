@@ -102,6 +102,16 @@ TEST_F(DownloadsTest, FirstDownloadOpensInDownloadsAndRemembersTheChoice) {
   EXPECT_EQ(platform_.dialogs_shown[1].start_folder, other_);
 }
 
+// The engine keeps an opaque path's space ("data:text/plain,hello world"); such a download is a
+// URL like any other and reaches the dialog.
+TEST_F(DownloadsTest, ADataUrlWithASpaceReachesTheDialog) {
+  start_fresh_profile();
+  platform_.dialog_answers.push_back(other_ / "hello.txt");
+  EXPECT_EQ(request("", "data:text/plain,hello world"), other_ / "hello.txt");
+  ASSERT_EQ(platform_.dialogs_shown.size(), 1u);
+  EXPECT_EQ(platform_.dialogs_shown[0].proposed_name, "MorvoPDF下载文件");
+}
+
 TEST_F(DownloadsTest, CancelCancelsAndRemembersNothing) {
   start_fresh_profile();
   EXPECT_EQ(request(downloads_ / "x.pdf", "https://www.morvopdf.com/x.pdf"), std::nullopt);

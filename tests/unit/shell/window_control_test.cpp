@@ -95,6 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
             "https://window-control.morvo.invalid.example/drag", NavigationDecision::allow, {}},
         NavigationCase{
             "https://a.window-control.morvo.invalid/drag", NavigationDecision::allow, {}},
+        // A file URL's host is empty: the name is the path's first segment.
+        NavigationCase{
+            "file:///window-control.morvo.invalid/minimize", NavigationDecision::allow, {}},
+        // A special URL's backslash separates path segments, as in the engine.
+        NavigationCase{"https://window-control.morvo.invalid\\minimize",
+                       NavigationDecision::cancel,
+                       {"main:minimize"}},
         NavigationCase{"https://www.morvopdf.com/drag", NavigationDecision::allow, {}},
         NavigationCase{"about:blank", NavigationDecision::allow, {}},
         NavigationCase{"data:text/html,drag", NavigationDecision::allow, {}}));
