@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "case_name.h"
 #include "deep_recursion.h"
 #include "pane/fatal.h"
 #include "pane/thread.h"
@@ -67,13 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "uncaught exception of type std::runtime_error: bad table row"},
                       BodyFailure{"foreign exception", []() -> int { throw 7; },
                                   "uncaught exception of type int"}),
-    [](const auto& info) {
-      std::string name = info.param.name;
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      return name;
-    });
+    morvo::testing::CaseName());
 
 TEST(ThreadTest, ImpossibleStackIsAnError) {
   auto handle =

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <fstream>
 
+#include "case_name.h"
 #include "fake_platform.h"
 #include "lib/download_folder_loading.h"
 #include "lib/download_state.h"
@@ -87,13 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"empty", "", false}, FileCase{"only spaces", " \n\t", false},
                       FileCase{"invalid utf-8", "$DIR\xff", false},
                       FileCase{"deleted folder", "$DIR/gone", false}),
-    [](const auto& info) {
-      std::string name = info.param.name;
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      return name;
-    });
+    testing::CaseName());
 
 // Whatever is found at the file's path, the start goes on with the Downloads folder: no throw,
 // no wait on a FIFO, no unbounded read.
@@ -191,13 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                       write_file(file, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18));
                     },
                     false}),
-    [](const auto& info) {
-      std::string name = info.param.name;
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      return name;
-    });
+    testing::CaseName());
 
 TEST_F(DownloadFolderLoadingTest, FileNamingAFileIsIgnored) {
   write_file(remembered_ / "a.pdf", "x");
