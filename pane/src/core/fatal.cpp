@@ -152,6 +152,8 @@ bool catch_fatal(const std::function<void()>& body) {
     body();
   } catch (const FatalUnwind&) {
     return false;
+  } catch (const abi::__forced_unwind&) {
+    throw;  // thread cancellation must go on unwinding
   } catch (...) {
     // An exception is a fatal error of this thread like any other.
     write_report(describe_current_exception(), nullptr);
