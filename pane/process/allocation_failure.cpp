@@ -1,5 +1,6 @@
-// Global allocation functions that end the process with the failed size on standard error, so
-// no code of the program has to handle allocation failure.
+// Global allocation functions: the throwing forms end the process with the failed size on
+// standard error, so no code of the program has to handle allocation failure. The nothrow forms
+// answer null as callers of them expect (the standard library's temporary buffers retry smaller).
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,16 +19,23 @@ namespace {
   std::abort();
 }
 
+void* try_allocate(std::size_t size) noexcept { return std::malloc(size == 0 ? 1 : size); }
+
+void* try_allocate_aligned(std::size_t size, std::align_val_t align) noexcept {
+  void* p = nullptr;
+  std::size_t a = static_cast<std::size_t>(align);
+  if (a < sizeof(void*)) a = sizeof(void*);
+  if (::posix_memalign(&p, a, size == 0 ? 1 : size) != 0) return nullptr;
+  return p;
+}
+
 void* allocate(std::size_t size) {
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  if (void* p = try_allocate(size)) return p;
   report_allocation_failure(size);
 }
 
 void* allocate_aligned(std::size_t size, std::align_val_t align) {
-  void* p = nullptr;
-  std::size_t a = static_cast<std::size_t>(align);
-  if (a < sizeof(void*)) a = sizeof(void*);
-  if (::posix_memalign(&p, a, size == 0 ? 1 : size) == 0) return p;
+  if (void* p = try_allocate_aligned(size, align)) return p;
   report_allocation_failure(size);
 }
 
@@ -35,10 +43,18 @@ void* allocate_aligned(std::size_t size, std::align_val_t align) {
 
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return try_allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return try_allocate(size);
+}
 void* operator new(std::size_t size, std::align_val_t al) { return allocate_aligned(size, al); }
 void* operator new[](std::size_t size, std::align_val_t al) { return allocate_aligned(size, al); }
+void* operator new(std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
+  return try_allocate_aligned(size, al);
+}
+void* operator new[](std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
+  return try_allocate_aligned(size, al);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }

@@ -62,6 +62,14 @@ std::string exec_argument(std::string_view text) {
   return out;
 }
 
+// GIO looks the program up by the first Exec argument before "%%" is read as "%", so a program
+// path holding "%" would name a file that does not exist and the entry would never launch. Such a
+// path goes to the shell as an argument instead, which both readers agree on.
+std::string exec_line(std::string_view program_path) {
+  if (program_path.find('%') == std::string_view::npos) return exec_argument(program_path);
+  return "/bin/sh -c " + exec_argument("exec \"$0\"") + " " + exec_argument(program_path);
+}
+
 }  // namespace
 
 std::optional<std::string> desktop_entry_text(std::string_view program_path,
@@ -76,7 +84,7 @@ std::optional<std::string> desktop_entry_text(std::string_view program_path,
       "Type=Application\n"
       "Name=MorvoPDF\n"
       "Comment=MorvoPDF - 在线PDF转换与处理工具\n";
-  text += "Exec=" + string_value(exec_argument(program_path)) + "\n";
+  text += "Exec=" + string_value(exec_line(program_path)) + "\n";
   text += "Path=" + string_value(program_folder) + "\n";
   if (icon) text += "Icon=" + string_value(*icon) + "\n";
   text += "Terminal=false\n";

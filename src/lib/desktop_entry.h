@@ -14,8 +14,10 @@ inline constexpr std::string_view kDesktopEntryName = "MorvoPDF.desktop";
 
 /// The entry's text for the program at `program_path` (UTF-8), started in `program_folder`, with
 /// `icon` as its icon file when there is one. Exec holds the path quoted by the Desktop Entry
-/// rules, so a launcher runs exactly that file with no arguments. Nothing when a value holds a
-/// control character (a line break, for instance), which an entry cannot carry.
+/// rules, so a launcher runs exactly that file with no arguments; a path holding "%" is started
+/// through /bin/sh, given to it as an argument: the one form GIO's launcher accepts for it too.
+/// Nothing when a value holds a control character (a line break, for instance), which an entry
+/// cannot carry.
 std::optional<std::string> desktop_entry_text(std::string_view program_path,
                                               std::string_view program_folder,
                                               std::optional<std::string_view> icon);

@@ -1,11 +1,10 @@
 #include "lib/download_folder_loading.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
 #include "lib/download_state.h"
+#include "lib/small_file.h"
 #include "lib/text.h"
 
 namespace morvo {
@@ -13,13 +12,14 @@ namespace {
 
 constexpr const char* kDownloadDirFileName = "last-download-dir.txt";
 constexpr const char* kFallbackDataFolder = "morvo-desktop";
+// Far above any real folder path; a larger file is not one we wrote.
+constexpr std::size_t kDownloadDirFileLimit = 64 * 1024;
 
-// The whole file as UTF-8 text; nothing when missing, unreadable or not valid UTF-8.
+// The whole file as UTF-8 text; nothing when missing, unreadable, not a regular file, larger
+// than the bound or not valid UTF-8.
 std::optional<std::string> read_text_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !is_valid_utf8(text)) return std::nullopt;
+  auto text = read_small_file(file, kDownloadDirFileLimit);
+  if (!text || !is_valid_utf8(*text)) return std::nullopt;
   return text;
 }
 
@@ -40,8 +40,12 @@ DownloadFolderState read_download_folder_state(const pane::PathResolver& paths) 
 
   if (auto text = read_text_file(file)) {
     // Only the ends are trimmed: the text is otherwise taken as written, relative or not.
-    std::filesystem::path remembered(std::string(trim_unicode_white_space(*text)));
-    if (!remembered.empty() && is_existing_folder(remembered)) initial = std::move(remembered);
+    std::string_view trimmed = trim_unicode_white_space(*text);
+    // No file name holds U+0000: the system would read only the text before it.
+    if (!trimmed.empty() && trimmed.find('\0') == std::string_view::npos) {
+      std::filesystem::path remembered{std::string(trimmed)};
+      if (is_existing_folder(remembered)) initial = std::move(remembered);
+    }
   }
   return {std::move(file), std::move(initial)};
 }

@@ -1,7 +1,8 @@
 // The desktop title bar. Evaluated at document start in every top-level document of the
 // client's windows. Window actions travel as navigations to the control host, which the window's
 // navigation handler turns into the action and cancels, so the page stays where it is.
-// The @NAME@ markers are filled from config/build-settings.json at build time.
+// The host names (CONTROL_HOST, ICON_CDN_HOST and SERVICE_WEB_HOST, each between at signs) are
+// filled in from config/build-settings.json at build time.
 (function () {
   'use strict';
 

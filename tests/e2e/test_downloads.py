@@ -4,6 +4,7 @@ answered with the keyboard; where a file saved under a bare name lands shows whe
 opened."""
 
 import dataclasses
+import os
 import shutil
 
 import pytest
@@ -48,9 +49,10 @@ def site(service):
 
 @pytest.fixture
 def run_client(launch_client, xsession, site):
-    """Starts the client on the download page and waits until the page takes steps."""
-    def start():
-        client = launch_client()
+    """Starts the client on the download page and waits until the page takes steps; launcher, when
+    given, starts it instead of launch_client."""
+    def start(launcher=None):
+        client = (launcher or launch_client)()
         main = client.wait_for_window()
         site.run("return location.href")
         return Running(client, main, site, SaveDialogs(xsession, client.pid))
@@ -226,3 +228,43 @@ def test_a_window_that_closes_while_its_dialog_is_open_takes_the_client_down_cle
     else:
         # The last window went while the dialog was open: the program ends once it is answered.
         assert running.client.wait_exit(60) == 0
+
+
+def _plant_padded(file, folder, size):
+    file.write_bytes(str(folder).encode("utf-8").ljust(size, b" "))
+
+
+# What may be found at the file's path: each is unreadable, so the Downloads folder is used.
+PLANTED = {
+    "directory": lambda file, folder: file.mkdir(),
+    "fifo": lambda file, folder: os.mkfifo(file),
+    "link-to-dev-zero": lambda file, folder: file.symlink_to("/dev/zero"),
+    "past-64-kib": lambda file, folder: _plant_padded(file, folder, 64 * 1024 + 1),
+    "half-a-gigabyte": lambda file, folder: (_plant_padded(file, folder, 64), os.truncate(file, 512 << 20)),
+    "nul-in-the-path": lambda file, folder: file.write_bytes(str(folder).encode() + b"\0/does-not-exist"),
+    "unreadable": lambda file, folder: (remember_text(file, folder), file.chmod(0)),
+    "binary": lambda file, folder: file.write_bytes(b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe"),
+}
+
+
+def remember_text(file, folder):
+    file.write_text(str(folder), encoding="utf-8")
+
+
+@pytest.mark.parametrize("planted", list(PLANTED))
+def test_an_unreadable_remembered_folder_file_gives_the_downloads_folder(
+        home, run_client, launch, client_binary, papers, planted):
+    home.app_data.mkdir(parents=True, exist_ok=True)
+    PLANTED[planted](home.app_data / DOWNLOAD_DIR_FILE, papers)
+    launcher = None
+    if planted == "unreadable":
+        # The tests run as root, who reads past file modes; the client runs without that power.
+        launcher = lambda: launch(["setpriv", "--bounding-set=-dac_override,-dac_read_search",  # noqa: E731
+                                   client_binary])
+    # The main window opens within the usual wait: no abort, no hang, no unbounded read.
+    running = run_client(launcher)
+
+    running.save(REPORT)
+    assert wait_for_file(home.downloads / REPORT.saved_name, REPORT.body) == REPORT.body
+    assert not (papers / REPORT.saved_name).exists()
+    assert running.client.running()

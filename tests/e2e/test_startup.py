@@ -1,6 +1,8 @@
 """The client starts, shows its frameless main window on the service's site, and ends when the
 window is closed."""
 
+import pathlib
+import subprocess
 import time
 
 import pytest
@@ -75,6 +77,14 @@ def test_every_request_and_the_page_see_the_exact_user_agent(service, launch_cli
     assert loaded.data["userAgent"] == USER_AGENT
     assert {"/", "/icon/logo.png", "/report"} <= {r.path for r in seen if r.host == hostnames.SERVICE_HOST}
     assert {(r.url, r.header("User-Agent")) for r in seen} == {(r.url, USER_AGENT) for r in seen}
+
+
+def test_the_process_is_found_by_its_name(launch_client):
+    client = launch_client()
+    client.wait_for_window()
+    assert pathlib.Path(f"/proc/{client.pid}/comm").read_text() == "morvo-desktop\n"
+    found = subprocess.run(["pgrep", "-x", "morvo-desktop"], capture_output=True, text=True)
+    assert str(client.pid) in found.stdout.split(), found
 
 
 def test_closing_the_main_window_ends_the_program_with_code_0(service, launch_client, xsession):

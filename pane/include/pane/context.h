@@ -28,6 +28,10 @@ struct AppContext {
 /// The framework's own page script: the global page API and the drag-region handler.
 std::string_view page_api_script();
 
+/// The page-API scripts a web view of this application is given: `global_api_scripts` when the
+/// configuration's `global_script_api` switch is on, else none.
+std::span<const std::string_view> injected_page_api_scripts(const AppContext& context);
+
 /// The framework's version text.
 std::string_view framework_version();
 

@@ -69,9 +69,9 @@ SingleInstancePlugin::~SingleInstancePlugin() { on_exit(); }
 Result<PluginStart> SingleInstancePlugin::start(const AppHandle& app) {
   const AppContext* context = app.context();
   if (context == nullptr) return Error{"single instance: the application is gone"};
-  auto path = guard_folder_path(context->configuration.identifier);
-  if (!path) return path.error();
-  auto folder = open_guard_folder(*path);
+  auto candidates = guard_folder_candidates(context->configuration.identifier);
+  if (!candidates) return candidates.error();
+  auto folder = open_first_guard_folder(*candidates);
   if (!folder) {
     go_unguarded(folder.error());
     return PluginStart::proceed;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -25,17 +26,27 @@ Error refused(const std::filesystem::path& path, std::string_view why) {
 
 }  // namespace
 
-Result<std::filesystem::path> guard_folder_path(std::string_view identifier) {
+Result<std::vector<std::filesystem::path>> guard_folder_candidates(std::string_view identifier) {
   if (!names_a_folder(identifier)) {
     return Error{"the application identifier '" + std::string(identifier) +
                  "' cannot name a folder"};
   }
+  const std::string name(identifier);
   if (auto runtime = platform().known_folder(KnownFolder::runtime)) {
-    return *runtime / std::string(identifier);
+    return std::vector<std::filesystem::path>{*runtime / name};
   }
-  // The temporary folder is shared by every user: the uid keeps the names apart, and the checks
-  // in open_guard_folder keep out a folder that someone else made first.
-  return platform().temp_folder() / (std::string(identifier) + "-" + std::to_string(::geteuid()));
+  // A folder in the shared temporary folder could be made first by another user, who would then
+  // hold the guard. The cache and home folders are this user's alone; when something else already
+  // sits at the cache entry, the home entry is the next choice for every start alike.
+  std::vector<std::filesystem::path> candidates;
+  if (auto cache = platform().known_folder(KnownFolder::cache)) {
+    candidates.push_back(*cache / (name + "-instance"));
+  }
+  if (auto home = platform().known_folder(KnownFolder::home)) {
+    candidates.push_back(*home / ("." + name + "-instance"));
+  }
+  if (candidates.empty()) return Error{"no folder of this user can hold the guard"};
+  return candidates;
 }
 
 Result<GuardFolder> open_guard_folder(const std::filesystem::path& path) {
@@ -56,6 +67,22 @@ Result<GuardFolder> open_guard_folder(const std::filesystem::path& path) {
   if (created && ::fchmod(dir.get(), 0700) == 0) st.st_mode = S_IFDIR | 0700;
   if ((st.st_mode & 07777) != 0700) return refused(path, "its mode is not 0700");
   return GuardFolder{std::move(dir), path};
+}
+
+Result<GuardFolder> open_first_guard_folder(const std::vector<std::filesystem::path>& candidates) {
+  Error last{"no folder can hold the guard"};
+  for (const auto& path : candidates) {
+    // Missing parents (a fresh home without ~/.cache) are made private, as the user's own.
+    std::filesystem::path parent;
+    for (const auto& part : path.parent_path()) {
+      parent /= part;
+      if (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) break;
+    }
+    auto folder = open_guard_folder(path);
+    if (folder) return folder;
+    last = folder.error();
+  }
+  return last;
 }
 
 sockaddr_un guard_socket_address(const GuardFolder& folder, std::string_view name) {

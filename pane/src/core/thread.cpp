@@ -9,6 +9,7 @@ namespace {
 
 void* thread_entry(void* raw) {
   std::unique_ptr<detail::ThreadStart> start(static_cast<detail::ThreadStart*>(raw));
+  ThreadGuards guards;
   set_current_thread_name(start->name);
   start->body();
   return nullptr;

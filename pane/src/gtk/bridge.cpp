@@ -199,7 +199,7 @@ void attach_bridge_scripts(WebKitUserContentManager* manager, const std::string&
                            const AppContext& context) {
   if (g_object_get_data(G_OBJECT(manager), kAttachedMark) != nullptr) return;
   g_object_set_data(G_OBJECT(manager), kAttachedMark, GINT_TO_POINTER(1));
-  for (std::string_view script : context.global_api_scripts) {
+  for (std::string_view script : injected_page_api_scripts(context)) {
     const std::string text(script);
     UserScriptPtr page(webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,

@@ -1,8 +1,12 @@
 #include "lib/downloads.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "fake_platform.h"
@@ -162,25 +166,46 @@ TEST_F(DownloadsTest, WriteFailureIsIgnoredAndMemoryStillUpdated) {
   EXPECT_TRUE(std::filesystem::is_directory(state_file_));
 }
 
-TEST_F(DownloadsTest, FailedRewriteLeavesThePreviousFileWhole) {
-  start_fresh_profile();
-  platform_.dialog_answers.push_back(other_ / "a.pdf");
-  request("", "https://www.morvopdf.com/a.pdf");
-  ASSERT_EQ(read_file(state_file_), other_.string());
+// Fills a file system until a write fails for want of space.
+void fill(const std::filesystem::path& filler) {
+  std::ofstream out(filler, std::ios::binary);
+  const std::string block(4096, 'x');
+  while (out.write(block.data(), block.size()) && out.flush()) {
+  }
+}
 
-  // A folder that cannot be written to: the next remembered folder is not stored, and the file
-  // keeps its old content instead of being truncated.
-  ::chmod(state_file_.parent_path().c_str(), 0500);
-  platform_.dialog_answers.push_back(downloads_ / "b.pdf");
-  request("", "https://www.morvopdf.com/b.pdf");
-  ::chmod(state_file_.parent_path().c_str(), 0700);
-  if (::geteuid() != 0) {
-    EXPECT_EQ(read_file(state_file_), other_.string());
-  }
-  EXPECT_EQ(last_download_dir().copy(), downloads_);
-  for (const auto& entry : std::filesystem::directory_iterator(state_file_.parent_path())) {
-    EXPECT_EQ(entry.path().filename(), "last-download-dir.txt") << "temporary file left behind";
-  }
+TEST_F(DownloadsTest, FailedRewriteLeavesThePreviousFileWhole) {
+  // The state folder becomes a small private tmpfs that is then filled, so the rewrite fails in
+  // its write for root too. The mount lives in a child's own mount namespace.
+  EXPECT_EXIT(
+      {
+        const auto folder = state_file_.parent_path();
+        std::filesystem::create_directories(folder);
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("morvo-test", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
+          std::perror("private tmpfs");
+          std::_Exit(2);
+        }
+        start_fresh_profile();
+        platform_.dialog_answers.push_back(other_ / "a.pdf");
+        request("", "https://www.morvopdf.com/a.pdf");
+        if (read_file(state_file_) != other_.string()) std::_Exit(3);
+
+        fill(folder / "filler");
+        platform_.dialog_answers.push_back(downloads_ / "b.pdf");
+        const bool proceeds = request("", "https://www.morvopdf.com/b.pdf") == downloads_ / "b.pdf";
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) {
+          ++entries;
+        }
+        std::fprintf(stderr, "content=[%s] proceeds=%d memory=%d entries=%zu\n",
+                     read_file(state_file_).c_str(), proceeds,
+                     last_download_dir().copy() == downloads_, entries);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "content=\\[" + other_.string() + "\\] proceeds=1 memory=1 entries=2\n");
 }
 
 TEST_F(DownloadsTest, InvalidUnicodeIsWrittenLossily) {

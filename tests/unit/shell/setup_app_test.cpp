@@ -1,16 +1,19 @@
 #include "lib/setup_app.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <fstream>
 
+#include "case_name.h"
 #include "fake_platform.h"
 #include "lib/download_folder_loading.h"
 #include "lib/download_state.h"
 #include "lib/shell_constants.h"
 #include "lib/titlebar_script.h"
 #include "pane/testing/mock_runtime.h"
+#include "without_dac_override.h"
 
 namespace morvo {
 namespace {
@@ -85,13 +88,105 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"empty", "", false}, FileCase{"only spaces", " \n\t", false},
                       FileCase{"invalid utf-8", "$DIR\xff", false},
                       FileCase{"deleted folder", "$DIR/gone", false}),
-    [](const auto& info) {
-      std::string name = info.param.name;
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      return name;
-    });
+    testing::CaseName());
+
+// Whatever is found at the file's path, the start goes on with the Downloads folder: no throw,
+// no wait on a FIFO, no unbounded read.
+struct PlantedCase {
+  const char* name;
+  void (*plant)(const std::filesystem::path& file, const std::filesystem::path& remembered);
+  bool uses_remembered;
+};
+
+class PlantedFileTest : public DownloadFolderLoadingTest,
+                        public ::testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(PlantedFileTest, AnythingButASmallTextFileIsUnreadable) {
+  const auto& c = GetParam();
+  std::filesystem::create_directories(state_file().parent_path());
+  c.plant(state_file(), remembered_);
+  DownloadFolderState state;
+  {
+    // Root reads past permissions; without that power a mode-000 file is unreadable for it too.
+    testing::WithoutDacOverride as_a_user;
+    state = load();
+  }
+  EXPECT_EQ(state.initial, c.uses_remembered ? remembered_ : downloads_) << c.name;
+  EXPECT_EQ(state.file, state_file());
+}
+
+constexpr std::size_t kBound = 64 * 1024;
+
+void padded_to(const std::filesystem::path& file, const std::filesystem::path& dir,
+               std::size_t size) {
+  std::string text = dir.string();
+  text.resize(size, ' ');
+  write_file(file, text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, PlantedFileTest,
+    ::testing::Values(
+        PlantedCase{"directory",
+                    [](const auto& file, const auto&) { std::filesystem::create_directory(file); },
+                    false},
+        PlantedCase{
+            "fifo",
+            [](const auto& file, const auto&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+            false},
+        PlantedCase{"link to dev zero",
+                    [](const auto& file, const auto&) {
+                      std::filesystem::create_symlink("/dev/zero", file);
+                    },
+                    false},
+        PlantedCase{"link to a folder",
+                    [](const auto& file, const auto& dir) {
+                      std::filesystem::create_directory_symlink(dir, file);
+                    },
+                    false},
+        PlantedCase{
+            "link loop",
+            [](const auto& file, const auto&) { std::filesystem::create_symlink(file, file); },
+            false},
+        PlantedCase{"link to the real file",
+                    [](const auto& file, const auto& dir) {
+                      write_file(file.string() + ".real", dir.string());
+                      std::filesystem::create_symlink(file.string() + ".real", file);
+                    },
+                    true},
+        PlantedCase{"at the bound",
+                    [](const auto& file, const auto& dir) { padded_to(file, dir, kBound); }, true},
+        PlantedCase{"past the bound",
+                    [](const auto& file, const auto& dir) { padded_to(file, dir, kBound + 1); },
+                    false},
+        PlantedCase{"half a gigabyte, sparse",
+                    [](const auto& file, const auto& dir) {
+                      padded_to(file, dir, 64);
+                      std::filesystem::resize_file(file, std::uintmax_t{512} << 20);
+                    },
+                    false},
+        PlantedCase{"nul inside the path",
+                    [](const auto& file, const auto& dir) {
+                      write_file(file, dir.string() + std::string(1, '\0') + "/does-not-exist");
+                    },
+                    false},
+        PlantedCase{"nul at the end",
+                    [](const auto& file, const auto& dir) {
+                      write_file(file, dir.string() + std::string(1, '\0'));
+                    },
+                    false},
+        PlantedCase{"unreadable",
+                    [](const auto& file, const auto& dir) {
+                      write_file(file, dir.string());
+                      ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+                    },
+                    false},
+        PlantedCase{"binary",
+                    [](const auto& file, const auto&) {
+                      write_file(file, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18));
+                    },
+                    false}),
+    testing::CaseName());
 
 TEST_F(DownloadFolderLoadingTest, FileNamingAFileIsIgnored) {
   write_file(remembered_ / "a.pdf", "x");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -75,7 +76,6 @@ TEST(DesktopEntryText, ExecAndPathReadBackAsTheExactPath) {
       {"/opt/$(touch x)", R"(Exec="/opt/\\$(touch x)/morvo")"},
       {"/opt/`id`", R"(Exec="/opt/\\`id\\`/morvo")"},
       {R"(/opt/back\slash)", R"(Exec="/opt/back\\\\slash/morvo")"},
-      {"/opt/100%f %U %%", R"(Exec="/opt/100%%f %%U %%%%/morvo")"},
       {"/opt/'single' ;&|<>*?~#=", R"(Exec="/opt/'single' ;&|<>*?~#=/morvo")"},
       {"/opt/在线 PDF", R"(Exec="/opt/在线 PDF/morvo")"},
       {"/opt/trailing  ", R"(Exec="/opt/trailing  /morvo")"},
@@ -90,6 +90,22 @@ TEST(DesktopEntryText, ExecAndPathReadBackAsTheExactPath) {
     EXPECT_EQ(string_key(*entry, "Icon"), c.folder + "/icon.png");
     EXPECT_EQ(string_key(*entry, "Name"), "MorvoPDF");
   }
+}
+
+// GIO finds the program by the first Exec argument before reading "%%" as "%": a path with "%"
+// is handed to the shell as an argument instead, so the first argument is /bin/sh.
+TEST(DesktopEntryText, PercentInThePathGoesThroughTheShell) {
+  const std::string program = "/opt/100%f %U %%/morvo";
+  const auto entry = desktop_entry_text(program, "/opt/100%f %U %%", std::nullopt);
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_NE(entry->find("\n"
+                        R"(Exec=/bin/sh -c "exec \\"\\$0\\"" "/opt/100%%f %%U %%%%/morvo")"
+                        "\n"),
+            std::string::npos)
+      << *entry;
+  EXPECT_EQ(launched_argv(*entry),
+            (std::vector<std::string>{"/bin/sh", "-c", R"(exec "$0")", program}));
+  EXPECT_EQ(string_key(*entry, "Path"), "/opt/100%f %U %%");
 }
 
 TEST(DesktopEntryText, LeadingSpaceOfAValueIsKept) {
@@ -111,25 +127,47 @@ std::string read_file(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// GIO's own launcher on the entry: the program must start from the exact path, in the exact
-// folder, and no part of the folder name may run as a command.
-TEST(DesktopEntryText, GioLaunchesExactlyTheProgram) {
+// The checker of the Desktop Entry rules; its absence fails the test.
+std::string validation_of(const std::filesystem::path& entry) {
+  if (!std::filesystem::exists("/usr/bin/desktop-file-validate")) {
+    return "desktop-file-validate is missing: install the Debian package desktop-file-utils";
+  }
+  const std::string command = "/usr/bin/desktop-file-validate '" + entry.string() + "' 2>&1";
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return "cannot run desktop-file-validate";
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  const int status = ::pclose(pipe);
+  return status == 0 ? std::string() : "desktop-file-validate failed:\n" + output;
+}
+
+// Folder names that try every way out of the quoting, and ones with "%" and field codes.
+class GioLaunchTest : public ::testing::TestWithParam<const char*> {};
+
+// The entry is valid by the Desktop Entry rules, and GIO's own launcher starts the program from
+// the exact path, in the exact folder; no part of the folder name runs as a command.
+TEST_P(GioLaunchTest, EntryValidatesAndLaunchesExactlyTheProgram) {
   TempDir temp;
   const auto report = temp / "report";
   const auto marker = temp / "pwned";
-  const auto folder = temp / ("we \"ird\" $(touch " + marker.string() + ") `touch " +
-                              marker.string() + "` back\\slash 'q' ;&| 在线");
+  std::string name = GetParam();
+  for (auto pos = name.find("$M"); pos != std::string::npos; pos = name.find("$M")) {
+    name.replace(pos, 2, marker.string());
+  }
+  const auto folder = temp / name;
   const auto program = folder / "morvo-desktop";
   std::filesystem::create_directories(folder);
   std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n%s' \"$0\" \"$(pwd)\" > '" << report.string()
                          << ".tmp' && mv '" << report.string() << ".tmp' '" << report.string()
                          << "'\n";
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-  const auto entry_path = temp / "entry.desktop";
+  const auto entry_path = temp / "MorvoPDF.desktop";
   std::ofstream(entry_path) << *desktop_entry_text(program.string(), folder.string(), std::nullopt);
 
+  EXPECT_EQ(validation_of(entry_path), "");
   g_autoptr(GDesktopAppInfo) info = g_desktop_app_info_new_from_filename(entry_path.c_str());
-  ASSERT_NE(info, nullptr);
+  ASSERT_NE(info, nullptr) << "GIO refuses the entry:\n" << read_file(entry_path);
   ASSERT_TRUE(g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, nullptr));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!std::filesystem::exists(report) && std::chrono::steady_clock::now() < deadline) {
@@ -138,6 +176,12 @@ TEST(DesktopEntryText, GioLaunchesExactlyTheProgram) {
   EXPECT_EQ(read_file(report), program.string() + "\n" + folder.string());
   EXPECT_FALSE(std::filesystem::exists(marker));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, GioLaunchTest,
+    ::testing::Values("we \"ird\" $(touch $M) `touch $M` back\\slash 'q' ;&| 在线",
+                      "100% sure %f %U %% %", "50%",
+                      "we \"ird\" 100% $(touch $M) `touch $M` %%c 'q' \\ 在线"));
 
 TEST(DesktopEntryIcon, InstalledIconFirstThenTheFallback) {
   TempDir temp;

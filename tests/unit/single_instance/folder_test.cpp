@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fake_platform.h"
 #include "single_instance_folder.h"
@@ -28,20 +29,43 @@ mode_t mode_of(const fs::path& p) {
 
 constexpr uid_t kNobody = 65534;
 
-TEST(GuardFolderPath, IsNamedFromTheIdentifierInTheRuntimeFolderElseTemp) {
+TEST(GuardFolderPath, IsTheRuntimeFolderElseTheUsersCacheThenHomeNeverTemp) {
   TempDir tmp;
   FakePlatform fake;
   fake.temp = tmp / "tmp";
   ScopedPlatform scope(fake);
+  using Paths = std::vector<fs::path>;
 
-  auto in_temp = guard_folder_path("com.morvo.desktop");
-  ASSERT_TRUE(in_temp.ok());
-  EXPECT_EQ(*in_temp, tmp / "tmp" / ("com.morvo.desktop-" + std::to_string(::geteuid())));
+  EXPECT_FALSE(guard_folder_candidates("com.morvo.desktop").ok()) << "no folder of the user";
+
+  fake.folders[KnownFolder::home] = tmp / "home";
+  fake.folders[KnownFolder::cache] = tmp / "home" / ".cache";
+  auto fallback = guard_folder_candidates("com.morvo.desktop");
+  ASSERT_TRUE(fallback.ok());
+  EXPECT_EQ(*fallback, (Paths{tmp / "home" / ".cache" / "com.morvo.desktop-instance",
+                              tmp / "home" / ".com.morvo.desktop-instance"}));
 
   fake.folders[KnownFolder::runtime] = tmp / "run";
-  auto in_runtime = guard_folder_path("com.morvo.desktop");
+  auto in_runtime = guard_folder_candidates("com.morvo.desktop");
   ASSERT_TRUE(in_runtime.ok());
-  EXPECT_EQ(*in_runtime, tmp / "run" / "com.morvo.desktop");
+  EXPECT_EQ(*in_runtime, (Paths{tmp / "run" / "com.morvo.desktop"}));
+}
+
+TEST(GuardFolder, TheFirstCandidateThatOpensIsUsedWithItsParentsMadePrivate) {
+  TempDir tmp;
+  const fs::path planted = tmp / "cache" / "guard";
+  ASSERT_TRUE(fs::create_directories(planted));
+  ASSERT_EQ(::chmod(planted.c_str(), 0755), 0);
+  const fs::path fresh = tmp / "home" / "new" / "guard";
+  auto folder = open_first_guard_folder({planted, fresh});
+  ASSERT_TRUE(folder.ok()) << folder.error().message;
+  EXPECT_EQ(folder->path, fresh);
+  EXPECT_EQ(mode_of(tmp / "home"), 0700u);
+  EXPECT_EQ(mode_of(fresh), 0700u);
+
+  auto none = open_first_guard_folder({planted});
+  ASSERT_FALSE(none.ok());
+  EXPECT_NE(none.error().message.find("its mode is not 0700"), std::string::npos);
 }
 
 TEST(GuardFolderPath, RefusesIdentifiersThatCannotNameOneFolder) {
@@ -49,9 +73,10 @@ TEST(GuardFolderPath, RefusesIdentifiersThatCannotNameOneFolder) {
   ScopedPlatform scope(fake);
   for (const std::string& bad :
        std::vector<std::string>{"", ".", "..", "a/b", "../x", std::string("a\0b", 3)}) {
-    EXPECT_FALSE(guard_folder_path(bad).ok()) << bad;
+    EXPECT_FALSE(guard_folder_candidates(bad).ok()) << bad;
   }
-  EXPECT_TRUE(guard_folder_path("..x").ok());
+  fake.folders[KnownFolder::home] = "/home/someone";
+  EXPECT_TRUE(guard_folder_candidates("..x").ok());
 }
 
 TEST(GuardFolder, IsCreatedWithMode0700WhateverTheUmask) {

@@ -379,19 +379,54 @@ TEST_F(SingleInstanceProcessTest, AnUnusableGuardFolderIsRefusedAndTheStartGoesO
   }
 }
 
-TEST_F(SingleInstanceProcessTest, WithoutARuntimeFolderTheGuardLivesInTheTemporaryFolder) {
-  const fs::path temp = tmp_ / "temp";
-  fs::create_directory(temp);
-  env_["XDG_RUNTIME_DIR"] = std::nullopt;
-  env_["TMPDIR"] = temp.string();
-  auto first = start_first();
-  const fs::path folder = temp / (std::string(kIdentifier) + "-" + std::to_string(::geteuid()));
-  EXPECT_EQ(mode_of(folder), 0700u);
-  EXPECT_TRUE(fs::is_socket(folder / "instance.sock"));
-  auto later = start({"later"});
-  expect_handed_over(*later);
-  EXPECT_TRUE(next_second_start(*first).has_value());
-  expect_normal_end(*first);
+// Without a runtime folder, what another user made in the shared temporary folder or at the
+// cache entry never switches the guard off.
+class PlantedGuardTest : public SingleInstanceProcessTest {
+ protected:
+  PlantedGuardTest() {
+    for (const auto& dir : {temp_, home_}) fs::create_directories(dir);
+    env_["XDG_RUNTIME_DIR"] = std::nullopt;
+    env_["TMPDIR"] = temp_.string();
+    env_["HOME"] = home_.string();
+    env_["XDG_CACHE_HOME"] = (home_ / ".cache").string();
+  }
+
+  // A folder with the guard's look, made by another user.
+  static void plant(const fs::path& folder) {
+    ASSERT_TRUE(fs::create_directories(folder));
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+  }
+
+  // Two starts: the first holds the guard in `expected`, the second hands over to it.
+  void expect_single_instance_in(const fs::path& expected) {
+    auto first = start_first();
+    EXPECT_EQ(mode_of(expected), 0700u);
+    EXPECT_TRUE(fs::is_socket(expected / "instance.sock"));
+    auto later = start({"later"});
+    expect_handed_over(*later);
+    EXPECT_TRUE(next_second_start(*first).has_value());
+    expect_normal_end(*first);
+  }
+
+  static constexpr uid_t kNobody = 65534;
+  fs::path temp_ = tmp_ / "temp";
+  fs::path home_ = tmp_ / "home";
+  fs::path old_temp_guard_ = temp_ / (std::string(kIdentifier) + "-" + std::to_string(::geteuid()));
+  fs::path cache_guard_ = home_ / ".cache" / (std::string(kIdentifier) + "-instance");
+  fs::path home_guard_ = home_ / ("." + std::string(kIdentifier) + "-instance");
+};
+
+TEST_F(PlantedGuardTest, TheGuardLivesInTheUsersCacheFolderNotTheTemporaryFolder) {
+  plant(old_temp_guard_);
+  expect_single_instance_in(cache_guard_);
+  EXPECT_TRUE(fs::is_empty(old_temp_guard_)) << "nothing is put where another user can read it";
+}
+
+TEST_F(PlantedGuardTest, AFolderPlantedAtTheCacheEntryMovesTheGuardToTheHomeFolder) {
+  plant(cache_guard_);
+  expect_single_instance_in(home_guard_);
+  EXPECT_TRUE(fs::is_empty(cache_guard_));
 }
 
 TEST_F(SingleInstanceProcessTest, ARuntimeFolderTooDeepForASocketPathStillWorks) {
