@@ -72,6 +72,15 @@ def _mount_point(target, made):
         made.append(target)
 
 
+def _unmake(made):
+    """Removes what _mount_point made: it lives on the shared file system, which is left as found."""
+    for path in reversed(made):
+        try:
+            path.rmdir() if path.is_dir() else path.unlink()
+        except OSError:
+            pass
+
+
 def _prepare(state, made):
     _run("ip", "link", "set", "lo", "up")
     _run("ip", "addr", "add", "127.0.0.2/32", "dev", "lo")
@@ -113,12 +122,7 @@ def _inner(command):
     finally:
         for target in (BUNDLE, HOSTS):
             subprocess.run(["umount", str(target)], stderr=subprocess.DEVNULL)
-        # The mount points made for this run live on the shared file system: leave it as found.
-        for path in reversed(made):
-            try:
-                path.rmdir() if path.is_dir() else path.unlink()
-            except OSError:
-                pass
+        _unmake(made)
         shutil.rmtree(state, ignore_errors=True)
 
 

@@ -23,7 +23,6 @@ PROGRAMS = {
     "mount": "mount",
     "umount": "mount",
     "ip": "iproute2",
-    "timeout": "coreutils",
 }
 
 MODULES = {
