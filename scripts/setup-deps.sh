@@ -32,8 +32,8 @@ if [ -z "$missing" ]; then
   echo "setup-deps: all packages present"
   exit 0
 fi
+echo "setup-deps: missing:$missing"
 need_root "installing the packages"
-echo "setup-deps: installing$missing"
 # One shell as root runs both steps, so sudo (which resets the environment) asks only once.
 # shellcheck disable=SC2086 # $as_root is one word or nothing, $missing one word per package
 $as_root sh -c 'export DEBIAN_FRONTEND=noninteractive
