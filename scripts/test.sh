@@ -1,5 +1,6 @@
 #!/bin/sh
-# Everything a change must pass, as CI runs it (needs root for the private test network):
+# Everything a change must pass, as CI runs it. Root is needed for installing missing packages and
+# for the end-to-end tests' private namespaces: as another user those steps ask through sudo.
 #   1. install missing packages, 2. build, 3. unit tests (ctest), 4. end-to-end tests,
 #   5. a short libFuzzer run of every fuzz target.
 # Ends with a summary and a non-zero code when any step failed.
@@ -97,6 +98,11 @@ run_fuzzers() {
   return "$status"
 }
 
+if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
+  echo "test.sh: this user ($(id -un)) is not root and sudo is not installed: the end-to-end tests" \
+    "(private namespaces) and installing missing packages need root, so those steps will fail;" \
+    "run scripts/test.sh as root (for example: su -c scripts/test.sh) for every step" >&2
+fi
 step "packages" scripts/setup-deps.sh
 [ "$failed" -eq 0 ] || finish
 step "build" scripts/build.sh

@@ -8,7 +8,7 @@ import re
 import pytest
 
 from harness import client as client_mod
-from harness import netns, pages
+from harness import netns, pages, tools
 from harness.fake_service import FakeService
 from harness.xsession import XSession
 
@@ -18,6 +18,12 @@ def _artifacts_root():
         return pathlib.Path(os.environ["MORVO_E2E_ARTIFACTS"])
     build_dir = pathlib.Path(os.environ.get("BUILD_DIR") or client_mod.REPO / "build")
     return build_dir / "e2e-artifacts"
+
+
+def pytest_sessionstart(session):
+    problem = tools.problem()
+    if problem:
+        pytest.exit(problem, returncode=2)
 
 
 @pytest.hookimpl(hookwrapper=True, tryfirst=True)

@@ -9,13 +9,15 @@ IPv4 address). A generated hosts file maps the service's and the icon network's 
 127.0.0.1, and the system CA bundle plus a throw-away test CA is mounted over the system bundle.
 /tmp/.X11-unix is a private tmpfs, so the X server's sockets never meet another run's (its
 abstract socket lives in the private network namespace anyway).
-Both mounts vanish with the namespace, and every process started inside ends with it, however
+Where a file mounted over does not exist (a minimal system), its mount point is made for the run
+and removed afterwards. Both mounts vanish with the namespace, and every process started inside ends with it, however
 the run ends (the process namespace's first process is this script). The command gets:
 
     MORVO_E2E_NETNS=1       the namespace is ready
     MORVO_E2E_STATE=DIR     ca.pem, server.pem, server.key and hosts of this run
 
-The command's exit code is returned.
+The command's exit code is returned. Before entering, every external program the tests call is
+looked for (harness/tools.py); a missing one ends the run naming its Debian package.
 """
 
 import os
@@ -30,7 +32,7 @@ import tempfile
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent))
 
-from harness import certs, hostnames  # noqa: E402
+from harness import certs, hostnames, tools  # noqa: E402
 
 HOSTS = pathlib.Path("/etc/hosts")
 BUNDLE = certs.SYSTEM_BUNDLE
@@ -56,14 +58,38 @@ def _check_resolution():
             raise SystemExit(f"netns: {name} resolves to {sorted(found)}, expected 127.0.0.1 only")
 
 
-def _prepare(state):
+def _mount_point(target, made):
+    """Creates target (and its folders) when missing, so a minimal system can be mounted over too.
+
+    What was made is listed in made, deepest last, and removed again after the run.
+    """
+    missing = [parent for parent in reversed(target.parents) if not parent.exists()]
+    for folder in missing:
+        folder.mkdir()
+        made.append(folder)
+    if not target.exists():
+        target.touch()
+        made.append(target)
+
+
+def _unmake(made):
+    """Removes what _mount_point made: it lives on the shared file system, which is left as found."""
+    for path in reversed(made):
+        try:
+            path.rmdir() if path.is_dir() else path.unlink()
+        except OSError:
+            pass
+
+
+def _prepare(state, made):
     _run("ip", "link", "set", "lo", "up")
     _run("ip", "addr", "add", "127.0.0.2/32", "dev", "lo")
     pki = certs.make_test_pki(state, list(hostnames.ALL_HOSTS))
     (state / "hosts").write_text(hostnames.hosts_file_text())
     certs.write_trust_bundle(state / "ca-bundle.crt", pki["ca"])
-    _run("mount", "--bind", str(state / "hosts"), str(HOSTS))
-    _run("mount", "--bind", str(state / "ca-bundle.crt"), str(BUNDLE))
+    for source, target in ((state / "hosts", HOSTS), (state / "ca-bundle.crt", BUNDLE)):
+        _mount_point(target, made)
+        _run("mount", "--bind", str(source), str(target))
     _check_resolution()
 
 
@@ -84,8 +110,9 @@ def _inner(command):
         os.chmod(x11_sockets, 0o1777)
     _run("mount", "-t", "tmpfs", "-o", "mode=1777,size=1m", "morvo-e2e-x11", str(x11_sockets))
     state = pathlib.Path(tempfile.mkdtemp(prefix="morvo-e2e-netns-"))
+    made = []
     try:
-        _prepare(state)
+        _prepare(state, made)
         env = dict(os.environ, **{MARKER: "1", STATE: str(state)})
         child = subprocess.Popen(command, env=env)
         for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
@@ -95,6 +122,7 @@ def _inner(command):
     finally:
         for target in (BUNDLE, HOSTS):
             subprocess.run(["umount", str(target)], stderr=subprocess.DEVNULL)
+        _unmake(made)
         shutil.rmtree(state, ignore_errors=True)
 
 
@@ -103,7 +131,11 @@ def run(command):
     if inside():
         return subprocess.call(command)
     if os.geteuid() != 0:
-        raise SystemExit("netns: the end-to-end namespace needs root (run with sudo)")
+        raise SystemExit("netns: the end-to-end tests run in private mount, network and process namespaces,"
+                         " which needs root: run scripts/e2e.sh (or scripts/test.sh) as root or through sudo")
+    problem = tools.problem()
+    if problem:
+        raise SystemExit(f"netns: {problem}")
     unshare = ["unshare", "--mount", "--net", "--pid", "--mount-proc", "--fork", "--kill-child"]
     child = subprocess.Popen([*unshare, sys.executable, str(pathlib.Path(__file__).resolve()), "--inner", "--", *command])
     for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
