@@ -5,6 +5,11 @@
 // back. A call that is dropped on the way gets a "pane:drop" and no answer. Messages of the host
 // (events) arrive through __paneBridgeDeliver, which the host evaluates in this world, and go on
 // to the page API as "pane:host".
+//
+// Each document gets an identity of its own, chosen here at random when it starts and sent with
+// every call. The host hands it back with every message meant for that document; a message for
+// another one (the document this one replaced, whose listeners the host still served while the
+// frame changed hands) is dropped here, before the page's world sees anything of it.
 (function () {
   'use strict';
   // Related web views share one content manager, so this may be attached more than once.
@@ -14,14 +19,17 @@
   // Filled in when the script is attached; always lowercase hex.
   const KEY = '@PANE_INVOKE_KEY@';
   const ENDPOINT = 'pane-ipc://localhost/';
+  const DOCUMENT = Array.from(crypto.getRandomValues(new Uint8Array(16)), (b) =>
+    b.toString(16).padStart(2, '0'),
+  ).join('');
 
   function tell(type, detail) {
     document.dispatchEvent(new CustomEvent(type, {detail}));
   }
 
   Object.defineProperty(globalThis, '__paneBridgeDeliver', {
-    value: (text) => {
-      if (typeof text === 'string') tell('pane:host', text);
+    value: (document, text) => {
+      if (document === DOCUMENT && typeof text === 'string') tell('pane:host', text);
     },
   });
 
@@ -37,6 +45,7 @@
     request.setRequestHeader('Content-Type', 'application/json');
     request.setRequestHeader('X-Pane-Key', KEY);
     request.setRequestHeader('X-Pane-Url', location.href);
+    request.setRequestHeader('X-Pane-Document', DOCUMENT);
     request.onload = () => {
       const resolved = request.getResponseHeader('X-Pane-Resolved');
       if (request.status !== 200 || (resolved !== 'true' && resolved !== 'false')) {

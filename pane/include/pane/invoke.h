@@ -50,6 +50,9 @@ struct InvokeRequest {
   /// The grants that admitted the call.
   GrantList grants;
   Responder responder;
+  /// The identity of the calling document (PageCall::document); empty for a call that came from
+  /// no page. What the host hands back for this document (its events) carries it.
+  std::string document;
 
   /// The window holding the calling web view, provided it is that window's only web view; else
   /// an error with the framework's text.

@@ -25,6 +25,8 @@ struct PageCall {
   std::string webview_label;
   /// The URL of the document that made the call (already checked against the engine's origin).
   std::string document_url;
+  /// The identity of that document (pane/bridge.h, is_document_identity).
+  std::string document;
   /// The invoke key the call carried.
   std::string key;
   /// The request body: {"cmd": name, "args": value}.
@@ -75,11 +77,15 @@ class Runtime {
   virtual Result<void> apply(std::string_view label, const WindowOperation& operation) = 0;
   virtual Result<bool> is_maximized(std::string_view label) = 0;
   /// Hands `script_json`, one JSON text (ASCII only), to the framework's page API in the top
-  /// frame of the web view `label`; the way host events reach a page (pane/events.h). Called on
-  /// the event-loop thread; the page may receive the text later. An error when the web view is
-  /// gone or the runtime cannot reach pages.
-  virtual Result<void> deliver_to_page(std::string_view label, std::string script_json) {
+  /// frame of the web view `label`, provided that frame still shows the document whose identity
+  /// is `document` (PageCall::document); the way host events reach a page (pane/events.h). A
+  /// document that has replaced it receives nothing. Called on the event-loop thread; the page
+  /// may receive the text later. An error when the web view is gone or the runtime cannot reach
+  /// pages.
+  virtual Result<void> deliver_to_page(std::string_view label, std::string_view document,
+                                       std::string script_json) {
     (void)label;
+    (void)document;
     (void)script_json;
     return Error{"not supported"};
   }

@@ -58,11 +58,11 @@ void AppCore::on_page_call(PageCall call, PageReply reply) {
   }
   auto page_url = Url::parse(call.document_url);
   dispatch(std::move(body->command), std::move(body->args), call.webview_label,
-           page_url ? &*page_url : nullptr, std::move(responder));
+           std::move(call.document), page_url ? &*page_url : nullptr, std::move(responder));
 }
 
 void AppCore::dispatch(std::string command, nlohmann::json args, const std::string& webview_label,
-                       const Url* page_url, Responder responder) {
+                       std::string document, const Url* page_url, Responder responder) {
   Caller caller = page_url ? classify_caller(*page_url) : Caller{};
   // Every window holds one web view under the same label.
   const std::string& window_label = webview_label;
@@ -75,8 +75,9 @@ void AppCore::dispatch(std::string command, nlohmann::json args, const std::stri
     responder.reject(command_not_allowed_text(command));
     return;
   }
-  InvokeRequest request{command, WebView(handle(), webview_label), std::move(args),
-                        std::move(decision.grants), responder};
+  InvokeRequest request{command,         WebView(handle(), webview_label),
+                        std::move(args), std::move(decision.grants),
+                        responder,       std::move(document)};
   if (decision.kind == AccessDecision::Kind::group_command) {
     std::string_view rest = std::string_view(command).substr(std::string_view("plugin:").size());
     const auto bar = rest.find('|');

@@ -39,7 +39,7 @@ class AppCore : public RuntimeHost, public std::enable_shared_from_this<AppCore>
 
  private:
   void dispatch(std::string command, nlohmann::json args, const std::string& webview_label,
-                const Url* page_url, Responder responder);
+                std::string document, const Url* page_url, Responder responder);
 
   std::unique_ptr<Runtime> runtime_;
   AppContext context_;

@@ -1,6 +1,14 @@
 #include "pane/bridge.h"
 
+#include <algorithm>
+
 namespace pane {
+
+bool is_document_identity(std::string_view text) {
+  return text.size() == kDocumentIdentityLength &&
+         std::all_of(text.begin(), text.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 int json_nesting_depth(std::string_view text) {
   int depth = 0;

@@ -142,6 +142,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   in.key = header(headers, kKeyHeader);
   in.origin = header(headers, "Origin");
   in.document_url = header(headers, kDocumentUrlHeader);
+  in.document = header(headers, kDocumentHeader);
   if (in.method == "POST") {
     auto body = read_bounded(request, kMaxCallBodyBytes);
     if (!body) {
@@ -213,9 +214,12 @@ void attach_bridge_scripts(WebKitUserContentManager* manager, const std::string&
   webkit_user_content_manager_add_script(manager, sender.get());
 }
 
-void deliver_to_page(WebKitWebView* view, std::string_view message_json) {
-  // A string literal, whatever the text holds; the sender hands it on to the page API.
-  const std::string script = "globalThis.__paneBridgeDeliver(" +
+void deliver_to_page(WebKitWebView* view, std::string_view document,
+                     std::string_view message_json) {
+  if (!is_document_identity(document)) fatal_error("a delivery names no document identity");
+  // String literals, whatever the text holds; the sender hands it on to the page API only when
+  // its own document is the one named.
+  const std::string script = "globalThis.__paneBridgeDeliver('" + std::string(document) + "'," +
                              nlohmann::json(std::string(message_json))
                                  .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) +
                              ")";

@@ -37,9 +37,11 @@ void attach_bridge_scripts(WebKitUserContentManager* manager, const std::string&
                            const AppContext& context);
 
 /// Hands one message of the host (a JSON text, see pane/events.h) to the page API of the top
-/// frame's current document, through its sender. Nothing arrives when that document has no
-/// sender (a page still loading, "about:blank"); the engine gives no answer either way.
-void deliver_to_page(WebKitWebView* view, std::string_view message_json);
+/// frame's current document, through its sender, which passes it on only when that document's
+/// identity is `document` (which must pass pane::is_document_identity; anything else is a fatal
+/// error). Nothing arrives when the document is another one or has no sender (a page still
+/// loading, "about:blank"); the engine gives no answer either way.
+void deliver_to_page(WebKitWebView* view, std::string_view document, std::string_view message_json);
 
 /// The sender's script text with `invoke_key` filled in. The key must be lowercase hex, so that
 /// it cannot end the string literal it lands in; any other key is a fatal error.

@@ -13,6 +13,7 @@
 #include "gtk/page_protocol.h"
 #include "gtk/window_icon.h"
 #include "gtk/window_queries.h"
+#include "pane/bridge.h"
 #include "pane/context.h"
 #include "pane/events.h"
 #include "pane/gtk_runtime.h"
@@ -277,7 +278,8 @@ void GtkRuntime::run_predefined(std::uint64_t id, std::string_view which) {
   // "separator" is never activated.
 }
 
-Result<void> GtkRuntime::deliver_to_page(std::string_view label, std::string script_json) {
+Result<void> GtkRuntime::deliver_to_page(std::string_view label, std::string_view document,
+                                         std::string script_json) {
   if (!on_main_thread()) return Error{"pages are reached from the event-loop thread only"};
   GtkWebWindow* window = find(label);
   if (window == nullptr) return Error{kWindowNotFound};
@@ -286,7 +288,8 @@ Result<void> GtkRuntime::deliver_to_page(std::string_view label, std::string scr
                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
     return Error{"the text for the page is not ASCII"};
   }
-  gtk::deliver_to_page(window->web_view(), script_json);
+  if (!is_document_identity(document)) return Error{"no document identity to deliver to"};
+  gtk::deliver_to_page(window->web_view(), document, script_json);
   return {};
 }
 

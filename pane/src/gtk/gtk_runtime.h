@@ -55,7 +55,8 @@ class GtkRuntime final : public Runtime, private WindowEvents {
   Result<void> show_menu(std::string_view label, const MenuPlacement& placement,
                          const MenuEntry& menu, MenuActivated activated) override;
   /// On the main thread only; the text goes to the page API through the bridge's sender.
-  Result<void> deliver_to_page(std::string_view label, std::string script_json) override;
+  Result<void> deliver_to_page(std::string_view label, std::string_view document,
+                               std::string script_json) override;
 
   /// Asked before a window closes, by a close request or by the user or window manager; false
   /// keeps it open. Unset: every close goes ahead as far as the page lets it. After this hook

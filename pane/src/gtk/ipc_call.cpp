@@ -1,5 +1,6 @@
 #include "ipc_call.h"
 
+#include "pane/bridge.h"
 #include "pane/url.h"
 
 namespace pane::gtk {
@@ -20,6 +21,9 @@ Result<PageCall> accept_ipc_request(IpcRequest request) {
   if (request.method != "POST") return Error{"not a POST"};
   if (request.webview_label.empty()) return Error{"no web view of this application sent it"};
   if (!request.origin || !request.document_url) return Error{"no sending document"};
+  if (!request.document || !is_document_identity(*request.document)) {
+    return Error{"no identity of the sending document"};
+  }
   const auto document_origin = tuple_origin(*request.document_url);
   if (!document_origin || *document_origin != *request.origin) {
     return Error{"the sending frame is not the document it names"};
@@ -28,7 +32,8 @@ Result<PageCall> accept_ipc_request(IpcRequest request) {
     return Error{"the sending document is not the web view's main document"};
   }
   return PageCall{std::move(request.webview_label), std::move(*request.document_url),
-                  std::move(request.key).value_or(std::string()), std::move(request.body)};
+                  std::move(*request.document), std::move(request.key).value_or(std::string()),
+                  std::move(request.body)};
 }
 
 }  // namespace pane::gtk

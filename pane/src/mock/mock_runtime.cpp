@@ -1,9 +1,11 @@
 #include "pane/testing/mock_runtime.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/app_core.h"
 #include "pane/app.h"
+#include "pane/bridge.h"
 #include "pane/events.h"
 
 namespace pane::testing {
@@ -28,6 +30,7 @@ Result<void> MockRuntime::create_window(WindowSettings settings) {
     return e;
   }
   auto w = std::make_unique<MockWindow>();
+  w->document = new_document();
   w->title = settings.title;
   w->decorated = settings.decorations;
   if (settings.inner_size) {
@@ -90,7 +93,8 @@ Result<bool> MockRuntime::is_maximized(std::string_view label) {
   return w->maximized;
 }
 
-Result<void> MockRuntime::deliver_to_page(std::string_view label, std::string script_json) {
+Result<void> MockRuntime::deliver_to_page(std::string_view label, std::string_view document,
+                                          std::string script_json) {
   if (fail_deliveries) return Error{*fail_deliveries};
   if (!has_window(label)) return Error{"window not found"};
   // Pages are handed ASCII only, so the text can go into a script as it is.
@@ -98,7 +102,9 @@ Result<void> MockRuntime::deliver_to_page(std::string_view label, std::string sc
                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
     return Error{"the text for the page is not ASCII"};
   }
-  deliveries.push_back({std::string(label), nlohmann::json::parse(script_json)});
+  if (!is_document_identity(document)) return Error{"no document identity to deliver to"};
+  deliveries.push_back(
+      {std::string(label), std::string(document), nlohmann::json::parse(script_json)});
   return {};
 }
 
@@ -223,10 +229,15 @@ void MockRuntime::change_title(std::string_view label, std::string title) {
 std::optional<PageAnswer> MockRuntime::raw_page_call(std::string_view label,
                                                      std::string_view document_url,
                                                      std::string body,
-                                                     std::optional<std::string> key) {
+                                                     std::optional<std::string> key,
+                                                     std::optional<std::string> document) {
   if (host_ == nullptr) return std::nullopt;
+  if (!document) {
+    MockWindow* w = window(label);
+    document = w != nullptr ? w->document : new_document();
+  }
   std::optional<PageAnswer> answer;
-  host_->on_page_call(PageCall{std::string(label), std::string(document_url),
+  host_->on_page_call(PageCall{std::string(label), std::string(document_url), std::move(*document),
                                key.value_or(invoke_key_), std::move(body)},
                       [&answer](bool resolved, std::string payload) {
                         answer = PageAnswer{resolved, nlohmann::json::parse(payload)};
@@ -238,9 +249,10 @@ std::optional<PageAnswer> MockRuntime::raw_page_call(std::string_view label,
 std::optional<PageAnswer> MockRuntime::page_call(std::string_view label,
                                                  std::string_view document_url,
                                                  std::string_view command, nlohmann::json args,
-                                                 std::optional<std::string> key) {
+                                                 std::optional<std::string> key,
+                                                 std::optional<std::string> document) {
   nlohmann::json body = {{"cmd", command}, {"args", std::move(args)}};
-  return raw_page_call(label, document_url, body.dump(), std::move(key));
+  return raw_page_call(label, document_url, body.dump(), std::move(key), std::move(document));
 }
 
 void MockRuntime::destroy_window(std::string_view label) {
@@ -253,7 +265,17 @@ void MockRuntime::destroy_window(std::string_view label) {
 }
 
 void MockRuntime::replace_document(std::string_view label) {
-  if (host_ != nullptr && has_window(label)) host_->on_document_replaced(label);
+  MockWindow* w = window(label);
+  if (w == nullptr) return;
+  w->document = new_document();
+  if (host_ != nullptr) host_->on_document_replaced(label);
+}
+
+std::string MockRuntime::new_document() {
+  // Distinct and well-formed is all a test needs; the real bridge picks them at random.
+  char text[kDocumentIdentityLength + 1];
+  std::snprintf(text, sizeof text, "%032llx", static_cast<unsigned long long>(++documents_made_));
+  return text;
 }
 
 void MockRuntime::run_pending() {

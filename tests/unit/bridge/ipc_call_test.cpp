@@ -15,6 +15,7 @@ IpcRequest service_call() {
   r.key = "0123abcd";
   r.origin = "https://www.morvo.example";
   r.document_url = "https://www.morvo.example/tools?x=1#top";
+  r.document = "0123456789abcdef0123456789abcdef";
   r.webview_label = "main";
   r.webview_uri = "https://www.morvo.example/tools?x=1";
   r.body = R"({"cmd":"plugin:app|name","args":{}})";
@@ -26,6 +27,7 @@ TEST(IpcCallTest, AServicePageCallPassesWithItsDocumentAndBody) {
   ASSERT_TRUE(call) << call.error().message;
   EXPECT_EQ(call->webview_label, "main");
   EXPECT_EQ(call->document_url, "https://www.morvo.example/tools?x=1#top");
+  EXPECT_EQ(call->document, "0123456789abcdef0123456789abcdef");
   EXPECT_EQ(call->key, "0123abcd");
   EXPECT_EQ(call->body, R"({"cmd":"plugin:app|name","args":{}})");
 }
@@ -93,6 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
         TransportCase{"NoWebViewOfOurs", [](IpcRequest& r) { r.webview_label.clear(); }, false},
         TransportCase{"NoOrigin", [](IpcRequest& r) { r.origin.reset(); }, false},
         TransportCase{"NoDocumentUrl", [](IpcRequest& r) { r.document_url.reset(); }, false},
+        // The identity goes back into a script, so only its exact form passes.
+        TransportCase{"NoDocumentIdentity", [](IpcRequest& r) { r.document.reset(); }, false},
+        TransportCase{"ShortDocumentIdentity", [](IpcRequest& r) { r.document = "0123abcd"; },
+                      false},
+        TransportCase{"UppercaseDocumentIdentity",
+                      [](IpcRequest& r) { r.document = "0123456789ABCDEF0123456789ABCDEF"; },
+                      false},
+        TransportCase{"QuoteInDocumentIdentity",
+                      [](IpcRequest& r) { r.document = "0123456789abcdef0123456789abcd')"; },
+                      false},
         // A cross-origin frame naming its own document, or claiming the top document.
         TransportCase{"CrossOriginFrame",
                       [](IpcRequest& r) {

@@ -10,6 +10,8 @@ const PAGE_API = pageScripts('page_api.js');
 const SENDER = pageScripts('bridge_world.js');
 const KEY = '00112233445566778899aabbccddeeff';
 const PAGE_URL = 'https://www.morvo.example/tools?x=1#top';
+// What the sender picks for its document when every random byte is `byte`.
+const documentOf = (byte) => byte.toString(16).padStart(2, '0').repeat(16);
 
 class FakeElement {
   constructor(attributes = {}) {
@@ -23,7 +25,7 @@ class FakeElement {
 /// One document with a page world and an isolated world. `answer(request)` gives the fake
 /// IPC response: {resolved, payload} or null for a dropped call.
 function makePage({answer = () => ({resolved: true, payload: 'null'}), senders = 1, timer = setTimeout,
-                   top = true} = {}) {
+                   top = true, randomByte = 0xab} = {}) {
   const document = new FakeDocument();
   const requests = [];
   const page = vm.createContext({document, CustomEvent, Element: FakeElement, setTimeout: timer});
@@ -62,11 +64,12 @@ function makePage({answer = () => ({resolved: true, payload: 'null'}), senders =
     CustomEvent,
     location: {href: PAGE_URL},
     XMLHttpRequest: FakeXMLHttpRequest,
+    crypto: {getRandomValues: (bytes) => bytes.fill(randomByte)},
   });
   for (let i = 0; i < senders; ++i) {
     vm.runInContext(SENDER.replace('@PANE_INVOKE_KEY@', KEY), isolated);
   }
-  return {page, isolated, document, requests, api: page.__PANE__};
+  return {page, isolated, document, requests, api: page.__PANE__, identity: documentOf(randomByte)};
 }
 
 async function settled(promise) {
@@ -80,7 +83,8 @@ async function settled(promise) {
 }
 
 test('a call travels to the IPC scheme with the key and the document, and resolves', async () => {
-  const {api, requests} = makePage({answer: () => ({resolved: true, payload: '"MorvoPDF"'})});
+  const {api, requests} = makePage({answer: () => ({resolved: true, payload: '"MorvoPDF"'}),
+    randomByte: 0x0f});
   const outcome = await settled(api.invoke('plugin:app|name', {a: [1, 2]}));
   assert.deepEqual(outcome, {resolved: 'MorvoPDF'});
   assert.equal(requests.length, 1);
@@ -89,6 +93,7 @@ test('a call travels to the IPC scheme with the key and the document, and resolv
   assert.equal(request.method, 'POST');
   assert.equal(request.headers['X-Pane-Key'], KEY);
   assert.equal(request.headers['X-Pane-Url'], PAGE_URL);
+  assert.equal(request.headers['X-Pane-Document'], '0f'.repeat(16));
   assert.deepEqual(JSON.parse(request.body), {cmd: 'plugin:app|name', args: {a: [1, 2]}});
 });
 
@@ -176,7 +181,7 @@ test('a sender attached twice sends each call once', async () => {
 
 test('host messages reach the registered functions of their listeners', () => {
   const deferred = [];
-  const {api, isolated} = makePage({timer: (fn) => deferred.push(fn)});
+  const {api, isolated, identity} = makePage({timer: (fn) => deferred.push(fn)});
   const seen = [];
   const first = api.callback((e) => seen.push(['first', e]));
   const second = api.callback(() => {
@@ -190,7 +195,7 @@ test('host messages reach the registered functions of their listeners', () => {
     listeners: [{id: 10, handler: first}, {id: 11, handler: second}, {id: 12, handler: third},
       {id: 13, handler: released}, {id: 14, handler: 999}],
   };
-  isolated.__paneBridgeDeliver(JSON.stringify(message));
+  isolated.__paneBridgeDeliver(identity, JSON.stringify(message));
   assert.deepEqual(JSON.parse(JSON.stringify(seen)), [
     ['first', {event: 'progress', id: 10, payload: {done: 3}}],
     ['third', {event: 'progress', id: 12, payload: {done: 3}}],
@@ -201,16 +206,34 @@ test('host messages reach the registered functions of their listeners', () => {
 });
 
 test('malformed host messages change nothing', () => {
-  const {api, isolated} = makePage();
+  const {api, isolated, identity} = makePage();
   let calls = 0;
   const handler = api.callback(() => ++calls);
   for (const text of ['', 'null', '{', '{"kind":"other","listeners":[{"id":1,"handler":1}]}',
     '{"kind":"event","listeners":{}}', '{"kind":"event","listeners":[null]}', 7]) {
-    isolated.__paneBridgeDeliver(text);
+    isolated.__paneBridgeDeliver(identity, text);
   }
   assert.equal(calls, 0);
   assert.equal(typeof handler, 'number');
   assert.throws(() => api.callback('not a function'));
+});
+
+test('a host message for another document never reaches the page world', () => {
+  const {api, isolated, document, identity} = makePage({randomByte: 0xab});
+  const seen = [];
+  const handler = api.callback((e) => seen.push(e));
+  const hostEvents = [];
+  document.addEventListener('pane:host', (e) => hostEvents.push(e.detail));
+  const message = JSON.stringify(
+    {kind: 'event', event: 'e', payload: 1, listeners: [{id: 1, handler}]});
+  // The document this one replaced, no document, and the identity in another form.
+  for (const other of [documentOf(0x02), undefined, '', identity.toUpperCase(), [identity]]) {
+    isolated.__paneBridgeDeliver(other, message);
+  }
+  assert.deepEqual(hostEvents, []);
+  isolated.__paneBridgeDeliver(identity, message);
+  assert.equal(seen.length, 1);
+  assert.equal(hostEvents.length, 1);
 });
 
 const MARKED = {'data-pane-drag-region': ''};

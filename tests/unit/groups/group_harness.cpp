@@ -45,6 +45,8 @@ GroupAnswer GroupHarness::call(std::string_view command, nlohmann::json args,
   auto core = handle().core();
   detail::CommandGroup* group = core->find_group(command.substr(0, bar));
   if (group == nullptr) return answer;
+  // From the document the web view shows now, as the bridge would hand it over.
+  MockWindow* window = runtime().window(webview);
   InvokeRequest request{"plugin:" + std::string(command),
                         WebView(handle(), std::string(webview)),
                         std::move(args),
@@ -52,7 +54,8 @@ GroupAnswer GroupHarness::call(std::string_view command, nlohmann::json args,
                         Responder([&answer](bool resolved, nlohmann::json payload) {
                           answer.resolved = resolved;
                           answer.payload = std::move(payload);
-                        })};
+                        }),
+                        window != nullptr ? window->document : std::string()};
   answer.handled = group->handle(command.substr(bar + 1), request);
   if (answer.handled && !request.responder.answered()) {
     ADD_FAILURE() << command << " was handled without an answer";

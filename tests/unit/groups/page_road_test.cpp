@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fake_platform.h"
@@ -156,6 +157,35 @@ TEST_F(PageRoadTest, EventsTravelFromPageToPageAndToTheHost) {
   ASSERT_EQ(host_seen.size(), 1u);
   EXPECT_EQ(host_seen[0].source, "main");
   EXPECT_EQ(host_seen[0].payload, (nlohmann::json{{"file", "a.pdf"}}));
+}
+
+TEST_F(PageRoadTest, EventsAreHandedBackForTheDocumentThatListened) {
+  const std::string first = runtime().window("main")->document;
+  ASSERT_TRUE(
+      call("main", kServicePage, "plugin:event|listen", {{"event", "job-done"}, {"handler", 1}})
+          .resolved);
+  runtime().replace_document("main");
+  const std::string second = runtime().window("main")->document;
+  ASSERT_NE(first, second);
+  // The first document's call comes in after the frame has moved on to the second one.
+  auto late = runtime().page_call("main", kServicePage, "plugin:event|listen",
+                                  {{"event", "job-done"}, {"handler", 2}}, std::nullopt, first);
+  ASSERT_TRUE(late && late->resolved);
+  auto own =
+      call("main", kServicePage, "plugin:event|listen", {{"event", "job-done"}, {"handler", 3}});
+  ASSERT_TRUE(own.resolved);
+
+  ASSERT_TRUE(call("child-1", kServicePage, "plugin:event|emit", {{"event", "job-done"}}).resolved);
+  // One message per document, each naming the document it is for; the page's bridge shows a
+  // message only to that document.
+  ASSERT_EQ(runtime().deliveries.size(), 2u);
+  for (const auto& [delivery, document, handler] :
+       {std::tuple{&runtime().deliveries[0], first, 2}, {&runtime().deliveries[1], second, 3}}) {
+    EXPECT_EQ(delivery->label, "main");
+    EXPECT_EQ(delivery->document, document);
+    ASSERT_EQ(delivery->message["listeners"].size(), 1u);
+    EXPECT_EQ(delivery->message["listeners"][0]["handler"], handler);
+  }
 }
 
 }  // namespace

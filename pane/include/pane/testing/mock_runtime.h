@@ -35,6 +35,9 @@ struct MockRect {
 struct MockWindow {
   WindowSettings settings;
   std::string title;
+  /// The identity of the document the top frame shows now (PageCall::document); a new one at
+  /// each replace_document().
+  std::string document;
   bool maximized = false;
   bool minimized = false;
   bool visible = true;
@@ -77,6 +80,9 @@ struct OperationRecord {
 /// One text handed to a page (Runtime::deliver_to_page), parsed.
 struct PageDelivery {
   std::string label;
+  /// The identity of the document it was meant for; a page shows it only when that is still
+  /// the window's document.
+  std::string document;
   nlohmann::json message;
 };
 
@@ -107,7 +113,8 @@ class MockRuntime : public Runtime {
   bool has_window(std::string_view label) const override;
   Result<void> apply(std::string_view label, const WindowOperation& operation) override;
   Result<bool> is_maximized(std::string_view label) override;
-  Result<void> deliver_to_page(std::string_view label, std::string script_json) override;
+  Result<void> deliver_to_page(std::string_view label, std::string_view document,
+                               std::string script_json) override;
   Result<nlohmann::json> query_window(std::string_view label, std::string_view what,
                                       const nlohmann::json& args) override;
   Result<void> show_menu(std::string_view label, const MenuPlacement& placement,
@@ -155,17 +162,20 @@ class MockRuntime : public Runtime {
   NewWindowDecision request_new_window(std::string_view label, std::string_view url,
                                        NewWindowFeatures features = {});
   void change_title(std::string_view label, std::string title);
-  /// A page call with this run's key unless `key` is given; nothing when it was not answered.
+  /// A page call with this run's key unless `key` is given, from the window's current document
+  /// unless `document` names another (one it has replaced); nothing when it was not answered.
   std::optional<PageAnswer> page_call(std::string_view label, std::string_view document_url,
                                       std::string_view command, nlohmann::json args,
-                                      std::optional<std::string> key = std::nullopt);
+                                      std::optional<std::string> key = std::nullopt,
+                                      std::optional<std::string> document = std::nullopt);
   /// A call with a raw body (for bridge tests).
   std::optional<PageAnswer> raw_page_call(std::string_view label, std::string_view document_url,
                                           std::string body,
-                                          std::optional<std::string> key = std::nullopt);
+                                          std::optional<std::string> key = std::nullopt,
+                                          std::optional<std::string> document = std::nullopt);
   /// Destroys the window at once (the user closed it).
   void destroy_window(std::string_view label);
-  /// The web view's top frame committed a new document.
+  /// The web view's top frame committed a new document, with an identity of its own.
   void replace_document(std::string_view label);
   /// Carries out queued close requests, through the framework's close path: a window whose page
   /// listens for the close-requested event stays open (pane::emit_close_requested).
@@ -178,6 +188,9 @@ class MockRuntime : public Runtime {
   std::string invoke_key_;
   std::vector<std::unique_ptr<MockWindow>> windows_;
   std::deque<std::string> pending_closes_;
+  std::uint64_t documents_made_ = 0;
+
+  std::string new_document();
 };
 
 /// An application on a MockRuntime that is not running: for testing handlers.

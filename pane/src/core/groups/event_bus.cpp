@@ -4,16 +4,17 @@
 
 namespace pane::detail {
 
-Result<EventListenerId> EventBus::listen_page(std::string_view webview, std::string event,
-                                              std::uint64_t handler, EventTarget wanted) {
+Result<EventListenerId> EventBus::listen_page(std::string_view webview, std::string document,
+                                              std::string event, std::uint64_t handler,
+                                              EventTarget wanted) {
   if (!is_valid_event_name(event)) return Error{"invalid event name"};
   if (page_listener_count(webview) >= kMaxListenersPerWebView) {
     return Error{"too many event listeners: a web view keeps at most " +
                  std::to_string(kMaxListenersPerWebView)};
   }
   const EventListenerId id = next_id_++;
-  page_listeners_.push_back(
-      {id, std::string(webview), std::move(event), handler, std::move(wanted)});
+  page_listeners_.push_back({id, std::string(webview), std::move(document), std::move(event),
+                             handler, std::move(wanted)});
   return id;
 }
 
@@ -48,32 +49,41 @@ Result<void> EventBus::unlisten_host(EventListenerId id) {
 
 Result<void> EventBus::deliver(const Event& event, const std::string* webview_filter,
                                bool& delivered) {
-  // Each receiving web view gets one message listing its listeners, so a large payload is
-  // written once per web view rather than once per listener.
-  std::vector<std::pair<std::string, nlohmann::json>> receivers;
+  // Each receiving document gets one message listing its listeners, so a large payload is
+  // written once per document rather than once per listener.
+  struct Receiver {
+    const std::string* webview;
+    const std::string* document;
+    nlohmann::json listeners;
+  };
+  std::vector<Receiver> receivers;
   for (const auto& l : page_listeners_) {
     if (l.event != event.name || (webview_filter != nullptr && l.webview != *webview_filter) ||
         !event.target.reaches(l.wanted)) {
       continue;
     }
-    auto it = std::find_if(receivers.begin(), receivers.end(),
-                           [&](const auto& r) { return r.first == l.webview; });
-    if (it == receivers.end()) it = receivers.insert(it, {l.webview, nlohmann::json::array()});
-    it->second.push_back({{"id", l.id}, {"handler", l.handler}});
+    auto it = std::find_if(receivers.begin(), receivers.end(), [&](const auto& r) {
+      return *r.webview == l.webview && *r.document == l.document;
+    });
+    if (it == receivers.end()) {
+      it = receivers.insert(it, {&l.webview, &l.document, nlohmann::json::array()});
+    }
+    it->listeners.push_back({{"id", l.id}, {"handler", l.handler}});
   }
   if (receivers.empty()) return {};
   nlohmann::json message = {{"kind", "event"}, {"event", event.name}, {"payload", event.payload}};
   Result<void> outcome;
-  for (auto& [webview, listeners] : receivers) {
-    message["listeners"] = std::move(listeners);
+  for (auto& receiver : receivers) {
+    message["listeners"] = std::move(receiver.listeners);
     // ASCII only, so the text can be placed into a page script as it is.
     auto sent = runtime_.deliver_to_page(
-        webview, message.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+        *receiver.webview, *receiver.document,
+        message.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
     if (sent) {
       delivered = true;
     } else if (outcome) {
-      outcome =
-          Error{"cannot deliver the event to web view '" + webview + "': " + sent.error().message};
+      outcome = Error{"cannot deliver the event to web view '" + *receiver.webview +
+                      "': " + sent.error().message};
     }
   }
   return outcome;

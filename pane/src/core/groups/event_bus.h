@@ -22,9 +22,11 @@ class EventBus {
 
   explicit EventBus(Runtime& runtime) : runtime_(runtime) {}
 
-  /// A listener of the web view's page. `handler` is the page's number for its callback.
-  Result<EventListenerId> listen_page(std::string_view webview, std::string event,
-                                      std::uint64_t handler, EventTarget wanted);
+  /// A listener of the document `document` (its identity, PageCall::document) in the web view's
+  /// top frame. `handler` is that document's number for its callback; its events are delivered
+  /// to that document only.
+  Result<EventListenerId> listen_page(std::string_view webview, std::string document,
+                                      std::string event, std::uint64_t handler, EventTarget wanted);
   /// Removes the web view's listener `id`; with `event`, the listener must be of that event.
   /// An error when the web view has no such listener.
   Result<void> unlisten_page(std::string_view webview, EventListenerId id,
@@ -49,6 +51,7 @@ class EventBus {
   struct PageListener {
     EventListenerId id;
     std::string webview;
+    std::string document;
     std::string event;
     std::uint64_t handler;
     EventTarget wanted;
@@ -59,7 +62,8 @@ class EventBus {
     std::shared_ptr<const EventCallback> callback;
   };
 
-  /// One message per web view, for the listeners of `webview_filter` only when it is given.
+  /// One message per web view and document, for the listeners of `webview_filter` only when it is
+  /// given.
   Result<void> deliver(const Event& event, const std::string* webview_filter, bool& delivered);
 
   Runtime& runtime_;

@@ -94,7 +94,7 @@ class EventGroup : public CommandGroup {
   bool handle(std::string_view command, InvokeRequest& request) override {
     const Arguments args(request);
     if (command == "listen") {
-      answer(request, listen(args, request.webview.label()));
+      answer(request, listen(args, request.webview.label(), request.document));
     } else if (command == "unlisten") {
       answer(request, unlisten(args, request.webview.label()));
     } else if (command == "emit") {
@@ -118,7 +118,8 @@ class EventGroup : public CommandGroup {
   EventBus* bus() { return bus_.get(); }
 
  private:
-  Result<nlohmann::json> listen(const Arguments& args, const std::string& webview) {
+  Result<nlohmann::json> listen(const Arguments& args, const std::string& webview,
+                                const std::string& document) {
     auto name = event_name(args);
     if (!name) return name.error();
     auto handler = args.whole_number("handler");
@@ -131,7 +132,7 @@ class EventGroup : public CommandGroup {
       if (!target) return target.error();
       wanted = std::move(*target);
     }
-    auto id = bus_->listen_page(webview, std::move(*name), *handler, std::move(wanted));
+    auto id = bus_->listen_page(webview, document, std::move(*name), *handler, std::move(wanted));
     if (!id) return id.error();
     return nlohmann::json(*id);
   }
