@@ -86,6 +86,21 @@ def test_first_download_in_a_fresh_profile_saves_to_downloads_under_the_suggeste
     assert running.client.running()
 
 
+def test_a_data_url_with_a_space_reaches_the_dialog_and_saves_whole(home, run_client):
+    """The engine keeps the space in a data: URL's path; the download is asked for like any other."""
+    running = run_client()
+    running.remote.run("""
+        const link = document.createElement('a');
+        link.href = 'data:text/plain,hello world';
+        link.download = 'hello.txt';
+        document.body.appendChild(link);
+        link.click();""")
+    dialog = running.dialogs.wait_open()
+    running.dialogs.save_as(dialog, "hello.txt")
+    assert wait_for_file(home.downloads / "hello.txt", b"hello world") == b"hello world"
+    assert running.client.running()
+
+
 def test_a_chosen_folder_is_remembered_for_this_run_and_the_next(home, run_client, xsession, papers):
     running = run_client()
     running.save(REPORT, papers / "chosen.pdf")

@@ -164,5 +164,25 @@ TEST(AccessCheckGrantsTest, ACallerWithoutAPageUrlMatchesNoRemoteGrant) {
             Kind::refused);
 }
 
+// Hosts the standard refuses make no URL, so the bridge hands on a caller without one: the
+// service's grants never reach a page that only looks like one of its subdomains.
+TEST(AccessCheckGrantsTest, PagesAtHostsTheStandardRefusesAreRefused) {
+  for (const char* page :
+       {"https://a\u00A0b.morvopdf.com/", "https://\uFDD0.morvopdf.com/",
+        "https://\uFF05\uFF14\uFF11.morvopdf.com/", "https://a%2Fb.morvopdf.com/"}) {
+    const auto parsed = pane::Url::parse(page);
+    EXPECT_FALSE(parsed.has_value()) << page;
+    const pane::Caller caller = parsed ? pane::classify_caller(*parsed) : pane::Caller{};
+    EXPECT_EQ(pane::check_access(authority(), "plugin:app|name", "main", "main", caller).kind,
+              Kind::refused)
+        << page;
+  }
+  // The same subdomain written in a form the standard maps is the service's.
+  EXPECT_EQ(pane::check_access(authority(), "plugin:app|name", "main", "main",
+                               caller_at("https://\uFF37\uFF37\uFF37.morvopdf.com/"))
+                .kind,
+            Kind::group_command);
+}
+
 }  // namespace
 }  // namespace morvo

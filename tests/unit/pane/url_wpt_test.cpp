@@ -25,9 +25,9 @@ using nlohmann::json;
 
 // Hosts with a Punycode label ("xn--") that the UTS #46 tables of Debian 12's ICU 72 refuse
 // (an empty label after "xn--", a label that decodes to code points UTS #46 maps) while the suite
-// follows a later revision of UTS #46 that lets them through. The parser keeps to the ICU of the
-// system, which the web engine's own host parser calls too: refusing is the side that never
-// grants what the engine might read differently.
+// follows a later revision of UTS #46 that lets them through. The web engine here (WebKitGTK
+// 2.50, on the same ICU) refuses them too, and refusing is the side that never grants what the
+// engine reads differently.
 constexpr std::string_view kStricterThanSuite[] = {
     "http://a.b.c.xn--pokxncvks",
     "http://10.0.0.xn--pokxncvks",
