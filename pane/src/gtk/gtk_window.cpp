@@ -245,7 +245,7 @@ Result<void> GtkWebWindow::popup_menu(GtkWidget* menu,
                          GDK_GRAVITY_NORTH_WEST, nullptr);
   // GTK gives up without a word when it cannot take the pointer and keyboard.
   if (!gtk_widget_get_visible(menu)) {
-    return Error{"the menu could not be shown: another window holds the pointer"};
+    return Error{"the menu could not be shown: GTK could not take the pointer and keyboard"};
   }
   return {};
 }
