@@ -3,6 +3,7 @@ whatever the page asked for, titled after their page, with a title bar of their 
 downloads as the main window. A child opens no further windows."""
 
 import dataclasses
+import re
 import time
 
 import pytest
@@ -20,12 +21,24 @@ CENTRED = Geometry((SCREEN_WIDTH - 1360) // 2, (SCREEN_HEIGHT - 860) // 2, 1360,
 CHILD_PAGE_DELAY = 2.5
 
 # Slots of the opener page.
-BY_SCRIPT, BY_LINK = 0, 1
+BY_SCRIPT, BY_LINK, BLANK, BLANK_TARGET = 0, 1, 2, 3
 OPENERS = [
     # Asks for a small window in the screen's corner; the client opens its own size, centred.
     pytest.param(BY_SCRIPT, "/child.html?via=script", id="window-open"),
     pytest.param(BY_LINK, "/child.html?via=link", id="link-target-blank"),
 ]
+
+# Opens a window without an address and, once an asynchronous step is over (as after a sign-in
+# call), sends it to the child page.
+OPEN_BLANK_JS = """
+window.__openBlank = function (...args) {
+  const blank = window.open(...args);
+  window.__blank = blank;
+  __e2eReport('blank-opened', {isNull: blank === null}).then(() => {
+    if (blank) blank.location.href = '/child.html?via=blank';
+  });
+};
+"""
 
 # The child answers messages with its title, so the opener can talk to it.
 CHILD_JS = pages.REPORT_LOAD_JS + """
@@ -42,8 +55,11 @@ def site(service):
                       onclick="window.__child = window.open('/child.html?via=script', 'child',"
                               " 'width=400,height=300,left=0,top=0')")
         + popups.button("link", "target=_blank", BY_LINK, tag="a", href="/child.html?via=link", target="_blank")
+        + popups.button("blank", "window.open()", BLANK, onclick="__openBlank()")
+        + popups.button("blank-target", "window.open('', '_blank')", BLANK_TARGET,
+                        onclick="__openBlank('', '_blank')")
     )
-    service.set_root(main.page("Opener", body=opener_body))
+    service.set_root(main.page("Opener", body=opener_body, script=pages.REPORT_LOAD_JS + OPEN_BLANK_JS))
     child_body = (
         popups.button("script", "window.open", BY_SCRIPT,
                       onclick="__e2eReport('grandchild', {isNull: window.open('/grandchild.html') === null})")
@@ -102,6 +118,25 @@ def test_a_popup_opens_a_frameless_centred_child_titled_after_its_page(opened, x
     assert xsession.title(opened.main) == MAIN_TITLE
     assert sorted(opened.client.windows()) == sorted([opened.main, child])
     xsession.screenshot("child-window")
+
+
+@pytest.mark.parametrize("slot", [BLANK, BLANK_TARGET], ids=["no-arguments", "empty-address-blank"])
+def test_a_popup_without_an_address_is_a_child_that_its_opener_navigates(opened, service, xsession, slot):
+    child = opened.open(slot)
+
+    assert service.wait_for_report("blank-opened").data == {"isNull": False}
+    # An empty address is "about:blank", the window's title until its page has one.
+    assert xsession.title(child) == "about:blank"
+    assert wait_child_loaded(opened) == hostnames.SERVICE_ORIGIN + "/child.html?via=blank"
+    assert eventually(lambda: xsession.title(child), CHILD_TITLE) == CHILD_TITLE
+
+    seen = opened.main_page.run("""
+        return {title: window.__blank.document.title, closed: window.__blank.closed,
+                windows: await window.__PANE__.invoke('plugin:window|get_all_windows')};""")
+    assert (seen["title"], seen["closed"]) == (CHILD_TITLE, False)
+    children = [label for label in seen["windows"] if label != "main"]
+    assert len(seen["windows"]) == 2 and len(children) == 1 and re.fullmatch(r"child-[1-9][0-9]*", children[0])
+    assert sorted(opened.client.windows()) == sorted([opened.main, child])
 
 
 def test_a_child_title_follows_every_change_of_its_page_title(opened, xsession):

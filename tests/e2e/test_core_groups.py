@@ -1,9 +1,12 @@
 """The framework's command groups as a service page uses them on the real client: what it learns
 about its window, an event the host emits (a menu entry chosen in a native pop-up menu), a close
-that the page prevents once, and a granted command of a group this platform does not have."""
+that the page prevents once, a granted command of a group this platform does not have, and answers
+whose cost is bounded however large what the page holds."""
 
+import struct
 import subprocess
 import time
+import zlib
 
 from harness import pages, pointer, shared_start, titlebar_pages
 from harness.remote_page import RemotePage
@@ -140,6 +143,98 @@ addEventListener('load', async () => {
                               what="about dialog")
     assert [xsession.title(w) for w in about] == ["About MorvoPDF"]
     assert len(service.reports("chosen")) == 1
+    assert client.running()
+
+
+MENU_JS = """
+window.__makeMenu = async () => {
+  const blue = [];
+  for (let i = 0; i < 16 * 16; i++) blue.push(0, 0, 255, 255);
+  const image = await __call('plugin:image|new', {rgba: blue, width: 16, height: 16});
+  const item = async (kind, options) => (await __call('plugin:menu|new', {kind, options})).value.rid;
+  const items = [await item('Icon', {id: 'e2e-print', text: 'Print', icon: image.value}),
+                 await item('MenuItem', {id: 'e2e-save', text: 'Save'})];
+  return (await __call('plugin:menu|new', {kind: 'Menu', options: {items}})).value.rid;
+};"""
+
+
+def test_a_menu_popped_up_without_a_position_outside_a_click_shows_at_the_pointer(service, launch_client,
+                                                                                   xsession):
+    remote = RemotePage(service)
+    client, window = start(service, launch_client, xsession, remote.page("Menu", script=CALL_JS + MENU_JS))
+    geometry = shared_start.settled_geometry(xsession, window)
+    remote.run("window.__menu = await __makeMenu(); return true")
+    at = (geometry.x + 400, geometry.y + 300)
+    pointer.move(xsession, *at)
+
+    # The page's step runs from a fetch, long after any click: GTK has no event to place it by.
+    shown = remote.run("return await __call('plugin:menu|popup', {rid: window.__menu})")
+
+    assert shown == resolved(None)
+    picture = xsession.screenshot("menu-at-the-pointer", settle=1.0)
+    assert blue_pixels(picture, Geometry(*at, 300, 200)) >= 100
+    xsession.xdotool("key", "Escape")
+    output = client.output()
+    assert "Gtk-CRITICAL" not in output and "GDK_IS_WINDOW" not in output, output[-2000:]
+    assert client.running()
+
+
+def blank_png(width, height):
+    """A PNG of transparent black pixels: tiny however many pixels it holds."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    rows = (b"\x00" + bytes(width * 4)) * height
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+def peak_memory_kib(pid):
+    """The peak resident memory of a process (VmHWM), in KiB."""
+    for line in open(f"/proc/{pid}/status", encoding="ascii"):
+        if line.startswith("VmHWM:"):
+            return int(line.split()[1])
+    raise AssertionError(f"no VmHWM for {pid}")
+
+
+# One answer carries at most 1024 x 1024 pixels; a 4096 x 4096 image's 64 MiB are refused.
+HUGE_REFUSAL = ("the image is 4096 x 4096: its 67108864 bytes of pixels are more than one answer carries "
+                "(4194304)")
+
+
+def test_the_pixels_of_a_huge_image_are_refused_and_the_client_stays_small(service, launch_client, xsession):
+    huge = blank_png(4096, 4096)
+    assert len(huge) < 100_000
+    service.page("/huge.png", huge, content_type="image/png")
+    service.page("/fits.png", blank_png(1024, 1024), content_type="image/png")
+    page = service_page("Pixels", """
+const bytesOf = async (path) => Array.from(new Uint8Array(await (await fetch(path)).arrayBuffer()));
+addEventListener('load', async () => {
+  const huge = await __call('plugin:image|from_bytes', {bytes: await bytesOf('/huge.png')});
+  const fits = await __call('plugin:image|from_bytes', {bytes: await bytesOf('/fits.png')});
+  const started = performance.now();
+  const answers = await Promise.all([1, 2, 3, 4, 5, 6].map(
+      () => __call('plugin:image|rgba', {rid: huge.value})));
+  const elapsed = performance.now() - started;
+  const whole = await __call('plugin:image|rgba', {rid: fits.value});
+  __e2eReport('result', {
+    made: [huge.state, fits.state], answers, elapsed,
+    size: await __call('plugin:image|size', {rid: huge.value}),
+    whole: whole.state === 'resolved' ? {length: whole.value.length, zeros: whole.value.every((b) => b === 0)}
+                                      : whole,
+  });
+});""")
+    client, _window = start(service, launch_client, xsession, page)
+    result = service.wait_for_report("result", timeout=60).data
+
+    assert result["made"] == ["resolved", "resolved"]
+    assert result["answers"] == [{"state": "rejected", "value": HUGE_REFUSAL}] * 6
+    assert result["size"] == resolved({"width": 4096, "height": 4096})
+    assert result["whole"] == {"length": 1024 * 1024 * 4, "zeros": True}
+    # The host held the 64 MiB image and answered a 4 MiB one; it never built the huge answer.
+    peak = peak_memory_kib(client.pid)
+    print(f"six refused answers took {result['elapsed']:.0f} ms; peak memory {peak // 1024} MiB")
+    assert peak < 768 * 1024
     assert client.running()
 
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pane/app_handle.h"
 #include "pane/menu.h"
 #include "pane/result.h"
 #include "pane/web_window_builder.h"
@@ -36,10 +37,14 @@ struct PageCall {
 /// Answer to a page call: resolved or rejected, with a JSON payload.
 using PageReply = std::function<void(bool resolved, std::string payload_json)>;
 
-/// What the window layer reports up to the framework core. Called on the event-loop thread.
+/// The framework core as the window layer sees it: what it reports up, and the application
+/// handle it gives the handlers' reports (a WebView carries one). Called on the event-loop
+/// thread.
 class RuntimeHost {
  public:
   virtual ~RuntimeHost() = default;
+  /// The application the windows belong to; a weak handle, as every handler holds.
+  virtual AppHandle app_handle() = 0;
   /// A page call; `reply` may be called later (or never, for dropped calls).
   virtual void on_page_call(PageCall call, PageReply reply) = 0;
   /// A window and its web view are gone.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "pane/app_handle.h"
@@ -69,11 +70,19 @@ struct NewWindowFeatures {
 };
 
 struct NewWindowRequest {
+  /// The requested address; "about:blank" when the page asked for none (see
+  /// new_window_address).
   Url url;
   NewWindowFeatures features;
   /// The web view that asked for the window.
   WebView opener;
 };
+
+/// The address of a new-window request as the engine reports it. A page that opens a window
+/// without an address (`window.open()`, `window.open('', '_blank')`) gets a blank one, which the
+/// engine reports as an empty text: that is "about:blank". Nothing for an address that does not
+/// parse; such a request never reaches the handler.
+std::optional<Url> new_window_address(std::string_view engine_uri);
 
 /// `allow`: the engine handles the request its own way; `create`: the handler built `window` for
 /// it; `deny`: the page gets no window.

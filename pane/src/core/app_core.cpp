@@ -15,7 +15,8 @@ AppCore::AppCore(std::unique_ptr<Runtime> runtime, AppContext context, InvokeHan
     : runtime_(std::move(runtime)),
       context_(std::move(context)),
       invoke_handler_(std::move(invoke_handler)),
-      invoke_key_(std::move(invoke_key)) {}
+      invoke_key_(std::move(invoke_key)),
+      event_bus_(std::make_unique<EventBus>(*runtime_)) {}
 
 AppCore::~AppCore() = default;
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "command_group.h"
+#include "groups/event_bus.h"
+#include "groups/resource_table.h"
 #include "pane/app.h"
 #include "pane/context.h"
 #include "pane/runtime.h"
@@ -29,10 +31,16 @@ class AppCore : public RuntimeHost, public std::enable_shared_from_this<AppCore>
   std::vector<std::string_view> command_group_names() const;
   CommandGroup* find_group(std::string_view name) const;
 
+  /// What the groups share: the objects pages hold by id, and the event bus. The resources and
+  /// event groups drop a web view's part when it goes.
+  ResourceTable& resources() { return resources_; }
+  EventBus& event_bus() { return *event_bus_; }
+
   /// A window was built: the command groups hear of it.
   void on_window_created(std::string_view label);
 
   // RuntimeHost
+  AppHandle app_handle() override { return handle(); }
   void on_page_call(PageCall call, PageReply reply) override;
   void on_window_destroyed(std::string_view label) override;
   void on_document_replaced(std::string_view label) override;
@@ -45,6 +53,8 @@ class AppCore : public RuntimeHost, public std::enable_shared_from_this<AppCore>
   AppContext context_;
   InvokeHandler invoke_handler_;
   std::string invoke_key_;
+  ResourceTable resources_;
+  std::unique_ptr<EventBus> event_bus_;
   std::vector<std::unique_ptr<CommandGroup>> groups_;
 };
 

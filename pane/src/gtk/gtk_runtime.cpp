@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/app_core.h"
 #include "gtk/about_dialog.h"
 #include "gtk/bridge.h"
 #include "gtk/gtk_menu.h"
@@ -84,11 +83,10 @@ Result<void> GtkRuntime::init(RuntimeHost& host, const AppContext& context,
   downloads_ = std::make_unique<DownloadBroker>(
       web_context_.get(), [this](WebKitWebView* view) { return download_route(view); });
 
-  auto* core = dynamic_cast<detail::AppCore*>(&host);
   services_.web_context = web_context_.get();
   services_.app_context = &context;
   services_.invoke_key = std::move(invoke_key);
-  services_.app = core != nullptr ? core->handle() : AppHandle();
+  services_.app = host.app_handle();
   services_.icon = make_icon_pixbuf(context.default_window_icon);
 
   detail::set_system_platform(&platform_);
@@ -225,11 +223,8 @@ Result<void> GtkRuntime::show_menu(std::string_view label, const MenuPlacement& 
     return {};
   }
   GtkWidget* widget = build_menu(menu, bar, std::move(activated), std::move(predefined));
-  if (bar) {
-    window->set_menu_bar(widget);
-  } else {
-    window->popup_menu(widget, placement.at);
-  }
+  if (!bar) return window->popup_menu(widget, placement.at);
+  window->set_menu_bar(widget);
   return {};
 }
 
@@ -354,7 +349,7 @@ WebKitWebView* GtkRuntime::new_window_requested(GtkWebWindow& opener,
   NewWindowHandler handler = opener.settings().new_window_handler;
   if (!handler) return nullptr;  // the page gets no window
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  auto url = Url::parse(uri != nullptr ? uri : "");
+  auto url = new_window_address(uri != nullptr ? uri : "");
   if (!url) return nullptr;
 
   // The engine sets the requested geometry on the new view only after this signal, so the

@@ -228,21 +228,34 @@ void GtkWebWindow::set_menu_bar(GtkWidget* bar) {
   if (bar != nullptr) gtk_box_pack_start(GTK_BOX(box_), bar, FALSE, FALSE, 0);
 }
 
-void GtkWebWindow::popup_menu(GtkWidget* menu, std::optional<std::pair<double, double>> at) {
+Result<void> GtkWebWindow::popup_menu(GtkWidget* menu,
+                                      std::optional<std::pair<double, double>> at) {
   if (popup_) gtk_widget_destroy(popup_.get());
   popup_ = g_object_ptr<GtkWidget>::ref_sink(menu);
   GtkWidget* view = GTK_WIDGET(web_view_.get());
   gtk_menu_attach_to_widget(GTK_MENU(menu), view, nullptr);
   GdkWindow* target = gtk_widget_get_window(view);
-  if (at && target != nullptr) {
+  if (target == nullptr) return Error{"the menu cannot be shown: the window is not on screen"};
+  GdkRectangle rect{0, 0, 1, 1};
+  if (at) {
     const double scale = gtk_widget_get_scale_factor(view);
-    GdkRectangle rect{static_cast<int>(at->first / scale), static_cast<int>(at->second / scale), 1,
-                      1};
-    gtk_menu_popup_at_rect(GTK_MENU(menu), target, &rect, GDK_GRAVITY_NORTH_WEST,
-                           GDK_GRAVITY_NORTH_WEST, nullptr);
+    rect.x = static_cast<int>(at->first / scale);
+    rect.y = static_cast<int>(at->second / scale);
   } else {
-    gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr);
+    // Page calls arrive after their click is over, so GTK has no event to place the menu by
+    // (gtk_menu_popup_at_pointer would then fail): ask the pointer where it is.
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(target));
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    if (pointer == nullptr) return Error{"the menu cannot be shown at the pointer: there is none"};
+    gdk_window_get_device_position(target, pointer, &rect.x, &rect.y, nullptr);
   }
+  gtk_menu_popup_at_rect(GTK_MENU(menu), target, &rect, GDK_GRAVITY_NORTH_WEST,
+                         GDK_GRAVITY_NORTH_WEST, nullptr);
+  // GTK gives up without a word when it cannot take the pointer and keyboard.
+  if (!gtk_widget_get_visible(menu)) {
+    return Error{"the menu could not be shown: GTK could not take the pointer and keyboard"};
+  }
+  return {};
 }
 
 void GtkWebWindow::destroy() {

@@ -85,8 +85,8 @@ class GtkWebWindow {
   /// nullptr removes the bar.
   void set_menu_bar(GtkWidget* bar);
   /// Pops `menu` (a GtkMenu, floating) up at a position of the web view in physical pixels, or
-  /// at the pointer.
-  void popup_menu(GtkWidget* menu, std::optional<std::pair<double, double>> at);
+  /// at the pointer. An error says why GTK could not show it.
+  Result<void> popup_menu(GtkWidget* menu, std::optional<std::pair<double, double>> at);
   /// For a pop-up that was not handed to the engine after all.
   void load_start_url();
 

@@ -199,20 +199,18 @@ bool MockRuntime::download(std::string_view label, WebDownloadEvent& event) {
     return false;
   }
   auto handler = w->settings.download_handler;  // the window may close during the dialog
-  auto* core = dynamic_cast<detail::AppCore*>(host_);
-  WebView source(core != nullptr ? core->handle() : AppHandle(), std::string(label));
+  WebView source(app_handle(), std::string(label));
   return (*handler)(source, event);
 }
 
 NewWindowDecision MockRuntime::request_new_window(std::string_view label, std::string_view url,
                                                   NewWindowFeatures features) {
   MockWindow* w = window(label);
-  auto parsed = Url::parse(url);
+  auto parsed = new_window_address(url);
   if (w == nullptr || !parsed || !w->settings.new_window_handler) {
     return NewWindowDecision::deny();
   }
-  auto* core = dynamic_cast<detail::AppCore*>(host_);
-  WebView opener(core != nullptr ? core->handle() : AppHandle(), std::string(label));
+  WebView opener(app_handle(), std::string(label));
   auto handler = w->settings.new_window_handler;
   return handler(NewWindowRequest{*parsed, features, opener});
 }
@@ -220,8 +218,7 @@ NewWindowDecision MockRuntime::request_new_window(std::string_view label, std::s
 void MockRuntime::change_title(std::string_view label, std::string title) {
   MockWindow* w = window(label);
   if (w == nullptr || !w->settings.title_change_handler) return;
-  auto* core = dynamic_cast<detail::AppCore*>(host_);
-  WebView source(core != nullptr ? core->handle() : AppHandle(), std::string(label));
+  WebView source(app_handle(), std::string(label));
   auto handler = w->settings.title_change_handler;
   handler(source, std::move(title));
 }
@@ -282,8 +279,7 @@ void MockRuntime::run_pending() {
   while (!pending_closes_.empty()) {
     std::string label = std::move(pending_closes_.front());
     pending_closes_.pop_front();
-    auto* core = dynamic_cast<detail::AppCore*>(host_);
-    if (core != nullptr && emit_close_requested(core->handle(), label)) continue;
+    if (host_ != nullptr && emit_close_requested(host_->app_handle(), label)) continue;
     destroy_window(label);
   }
 }

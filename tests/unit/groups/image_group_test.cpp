@@ -28,7 +28,7 @@ class ImageGroupTest : public ::testing::Test {
   }
 
   std::size_t held(const char* webview) {
-    return detail::find_resource_table(*harness_.handle().core())->count(webview);
+    return harness_.handle().core()->resources().count(webview);
   }
 
   GroupHarness harness_;
@@ -39,6 +39,28 @@ TEST_F(ImageGroupTest, NewKeepsThePixelsAndAnswersThem) {
   const auto rid = make("image|new", {{"rgba", image.rgba}, {"width", 3}, {"height", 2}});
   EXPECT_TRUE(Resolved(harness_.call("image|size", {{"rid", rid}}), {{"width", 3}, {"height", 2}}));
   EXPECT_TRUE(Resolved(harness_.call("image|rgba", {{"rid", rid}}), image.rgba));
+}
+
+TEST_F(ImageGroupTest, RgbaAnswersAtMostAMebipixelAndSaysWhyBeyond) {
+  auto blank_png = [](std::uint32_t width, std::uint32_t height) {
+    return encode_png(detail::RgbaImage{Bytes(std::size_t{width} * height * 4, 0), width, height});
+  };
+  const auto fits = make("image|from_bytes", {{"bytes", blank_png(1024, 1024)}});
+  const auto answer = harness_.call("image|rgba", {{"rid", fits}});
+  ASSERT_TRUE(answer.resolved);
+  EXPECT_EQ(answer.payload.size(), 1024u * 1024u * 4u);
+
+  // Larger images are still held, sized and used; only their pixels are not answered.
+  for (auto [width, height] : {std::pair{1024u, 1025u}, std::pair{4096u, 4096u}}) {
+    const auto rid = make("image|from_bytes", {{"bytes", blank_png(width, height)}});
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    EXPECT_TRUE(Rejected(harness_.call("image|rgba", {{"rid", rid}}),
+                         "the image is " + size + ": its " +
+                             std::to_string(std::size_t{width} * height * 4) +
+                             " bytes of pixels are more than one answer carries (4194304)"));
+    EXPECT_TRUE(Resolved(harness_.call("image|size", {{"rid", rid}}),
+                         {{"width", width}, {"height", height}}));
+  }
 }
 
 TEST_F(ImageGroupTest, FromBytesDecodesPngAndIco) {

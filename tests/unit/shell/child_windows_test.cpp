@@ -80,6 +80,17 @@ TEST_F(ChildWindowsTest, TitleFollowsThePageButNotInMain) {
   EXPECT_EQ(runtime().window("main")->title, "MorvoPDF");
 }
 
+TEST_F(ChildWindowsTest, APopUpWithoutAnAddressIsABlankChild) {
+  // window.open() and window.open('', '_blank'): the engine reports an empty address.
+  auto decision = runtime().request_new_window("main", "");
+  ASSERT_EQ(decision.kind, NewWindowDecision::Kind::create);
+  EXPECT_EQ(runtime().window(*decision.window_label)->settings.title, "about:blank");
+  // An address that is no URL still never reaches the handler.
+  EXPECT_EQ(runtime().request_new_window("main", "http://[::1").kind,
+            NewWindowDecision::Kind::deny);
+  EXPECT_EQ(runtime().window_labels().size(), 2u);
+}
+
 TEST_F(ChildWindowsTest, ChildsOwnPopUpsAreRefused) {
   auto child = runtime().request_new_window("main", "https://www.morvopdf.com/x");
   auto nested = runtime().request_new_window(*child.window_label, "https://www.morvopdf.com/y");

@@ -184,6 +184,9 @@ class MockRuntime : public Runtime {
   const std::string& invoke_key() const { return invoke_key_; }
 
  private:
+  /// The host's handle; an empty one before init().
+  AppHandle app_handle() const { return host_ != nullptr ? host_->app_handle() : AppHandle(); }
+
   RuntimeHost* host_ = nullptr;
   std::string invoke_key_;
   std::vector<std::unique_ptr<MockWindow>> windows_;

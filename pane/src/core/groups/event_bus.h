@@ -72,7 +72,4 @@ class EventBus {
   EventListenerId next_id_ = 1;
 };
 
-/// The application's bus, kept by its event group; nullptr when that group is absent.
-EventBus* find_event_bus(const AppCore& core);
-
 }  // namespace pane::detail

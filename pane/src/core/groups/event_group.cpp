@@ -87,7 +87,7 @@ class EventGroup : public CommandGroup {
   std::string_view name() const override { return "event"; }
 
   Result<void> start(AppCore& core) override {
-    bus_ = std::make_unique<EventBus>(core.runtime());
+    bus_ = &core.event_bus();
     return {};
   }
 
@@ -114,8 +114,6 @@ class EventGroup : public CommandGroup {
   void on_document_replaced(std::string_view label) override {
     if (bus_) bus_->drop_webview(label);
   }
-
-  EventBus* bus() { return bus_.get(); }
 
  private:
   Result<nlohmann::json> listen(const Arguments& args, const std::string& webview,
@@ -162,15 +160,10 @@ class EventGroup : public CommandGroup {
     return bus_->emit(Event{std::move(*name), std::move(target), std::move(*payload), webview});
   }
 
-  std::unique_ptr<EventBus> bus_;
+  EventBus* bus_ = nullptr;
 };
 
 }  // namespace
-
-EventBus* find_event_bus(const AppCore& core) {
-  auto* group = dynamic_cast<EventGroup*>(core.find_group("event"));
-  return group != nullptr ? group->bus() : nullptr;
-}
 
 std::unique_ptr<CommandGroup> make_event_group() { return std::make_unique<EventGroup>(); }
 

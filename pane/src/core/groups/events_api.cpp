@@ -19,8 +19,7 @@ struct BusRef {
 Result<BusRef> bus_of(const AppHandle& app) {
   BusRef ref{app.core()};
   if (!ref.core) return Error{"the application is gone"};
-  ref.bus = detail::find_event_bus(*ref.core);
-  if (ref.bus == nullptr) return Error{"the application has no event bus"};
+  ref.bus = &ref.core->event_bus();
   return ref;
 }
 

@@ -13,12 +13,28 @@
 #include "groups.h"
 #include "image_resource.h"
 #include "pane/authority.h"
+#include "pane/bridge.h"
 
 namespace pane::detail {
 namespace {
 
 /// The longest file path taken from a page (the system's own limit).
 constexpr std::size_t kMaxPathBytes = 4096;
+
+/// The pixels one `rgba` answer carries at most (1024 x 1024). The answer is a JSON array of
+/// numbers, up to four characters a byte, so it stays within the largest call a page may send;
+/// the 64 MiB an image may hold would take gigabytes and seconds to answer.
+constexpr std::size_t kMaxRgbaAnswerBytes = kMaxCallBodyBytes / 4;
+
+Result<nlohmann::json> pixels_of(const RgbaImage& image) {
+  if (image.rgba.size() > kMaxRgbaAnswerBytes) {
+    return Error{"the image is " + std::to_string(image.width) + " x " +
+                 std::to_string(image.height) + ": its " + std::to_string(image.rgba.size()) +
+                 " bytes of pixels are more than one answer carries (" +
+                 std::to_string(kMaxRgbaAnswerBytes) + ")"};
+  }
+  return nlohmann::json(image.rgba);
+}
 
 bool admitted_as_local_page(const InvokeRequest& request) {
   return std::any_of(request.grants.begin(), request.grants.end(), [](const auto& grant) {
@@ -31,8 +47,7 @@ class ImageGroup : public CommandGroup {
   std::string_view name() const override { return "image"; }
 
   Result<void> start(AppCore& core) override {
-    table_ = find_resource_table(core);
-    if (table_ == nullptr) return Error{"the image group needs the resources group"};
+    table_ = &core.resources();
     return {};
   }
 
@@ -45,11 +60,10 @@ class ImageGroup : public CommandGroup {
     } else if (command == "from_path") {
       answer(request, keep(request, from_path(args, request)));
     } else if (command == "rgba") {
-      answer(request, with_image(args, request, [](const RgbaImage& image) {
-               return nlohmann::json(image.rgba);
-             }));
+      answer(request, with_image(args, request, pixels_of));
     } else if (command == "size") {
-      answer(request, with_image(args, request, [](const RgbaImage& image) {
+      answer(request,
+             with_image(args, request, [](const RgbaImage& image) -> Result<nlohmann::json> {
                return nlohmann::json{{"width", image.width}, {"height", image.height}};
              }));
     } else {

@@ -114,8 +114,8 @@ class MenuGroup : public CommandGroup {
   Result<json> run(std::string_view command, const InvokeRequest& request) {
     const Arguments args(request);
     const std::string& webview = request.webview.label();
-    ResourceTable* table = core_ != nullptr ? find_resource_table(*core_) : nullptr;
-    if (table == nullptr) return Error{"the application has no resource table"};
+    if (core_ == nullptr) return Error{"the menu group has not been started"};
+    ResourceTable* table = &core_->resources();
 
     if (command == "new") return make_new(args, *table, webview);
     if (command == "create_default") return make_default(*table, webview);
@@ -451,7 +451,7 @@ Result<void> MenuGroup::show(const std::string& window, const std::string& owner
     if (entry->kind == MenuNode::Kind::check) entry->checked = !entry->checked;
     (void)emit_to(app, owner, kMenuEvent, json{{"id", id}});
   };
-  const ResourceTable* table = find_resource_table(*core_);
+  const ResourceTable* table = &core_->resources();
   MenuNode::IconLookup icons =
       [table,
        &owner](ResourceId rid) -> std::optional<std::pair<IconImage, std::shared_ptr<const void>>> {

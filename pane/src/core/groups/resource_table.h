@@ -69,7 +69,4 @@ class ResourceTable {
   ResourceId next_id_ = 1;
 };
 
-/// The application's table, kept by its resources group; nullptr when that group is absent.
-ResourceTable* find_resource_table(const AppCore& core);
-
 }  // namespace pane::detail

@@ -12,6 +12,11 @@ class ResourcesGroup : public CommandGroup {
  public:
   std::string_view name() const override { return "resources"; }
 
+  Result<void> start(AppCore& core) override {
+    table_ = &core.resources();
+    return {};
+  }
+
   bool handle(std::string_view command, InvokeRequest& request) override {
     if (command != "close") return false;
     const Arguments args(request);
@@ -20,24 +25,19 @@ class ResourcesGroup : public CommandGroup {
       answer(request, Result<void>(rid.error()));
       return true;
     }
-    answer(request, table_.close(request.webview.label(), *rid));
+    answer(request, table_->close(request.webview.label(), *rid));
     return true;
   }
 
-  void on_webview_destroyed(std::string_view label) override { table_.drop_webview(label); }
-
-  ResourceTable& table() { return table_; }
+  void on_webview_destroyed(std::string_view label) override {
+    if (table_ != nullptr) table_->drop_webview(label);
+  }
 
  private:
-  ResourceTable table_;
+  ResourceTable* table_ = nullptr;
 };
 
 }  // namespace
-
-ResourceTable* find_resource_table(const AppCore& core) {
-  auto* group = dynamic_cast<ResourcesGroup*>(core.find_group("resources"));
-  return group != nullptr ? &group->table() : nullptr;
-}
 
 std::unique_ptr<CommandGroup> make_resources_group() { return std::make_unique<ResourcesGroup>(); }
 
