@@ -103,7 +103,7 @@ int run_bench_page(int& argc, char**& argv, const BenchPage& page,
                                  [](WebKitWebView*) { return std::string("bench"); });
 
   GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
-  pane::gtk::attach_bridge_scripts(manager.get(), key, core->context());
+  pane::gtk::attach_bridge_scripts(web_context.get(), manager.get(), key, core->context());
   webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), "floor",
                                                                          nullptr);
   g_signal_connect(manager.get(), "script-message-with-reply-received::floor",

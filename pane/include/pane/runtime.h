@@ -26,7 +26,8 @@ struct PageCall {
   std::string webview_label;
   /// The URL of the document that made the call (already checked against the engine's origin).
   std::string document_url;
-  /// The identity of that document (pane/bridge.h, is_document_identity).
+  /// The identity of that document (pane/bridge.h, is_document_identity); a call without one is
+  /// dropped after the key check.
   std::string document;
   /// The invoke key the call carried.
   std::string key;

@@ -49,6 +49,13 @@ void AppCore::on_page_call(PageCall call, PageReply reply) {
                      call.webview_label + "'");
     return;
   }
+  // The framework's sender names its document in every call; what the host hands back for the
+  // call's listeners goes to that document only.
+  if (!is_document_identity(call.document)) {
+    print_error_line("pane: dropped a page call without its document's identity from web view '" +
+                     call.webview_label + "'");
+    return;
+  }
   Responder responder([reply = std::move(reply)](bool resolved, nlohmann::json payload) {
     reply(resolved, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   });

@@ -3,8 +3,11 @@
 //
 // The road of one call: window.__PANE__.invoke (page world, any frame) hands the call to the
 // sender on the document; the sender, present in the top frame only and alone holding the
-// invoke key, POSTs it to pane-ipc://localhost/; the scheme handler checks the transport
-// (ipc_call.h) and passes the call to the RuntimeHost, whose answer completes the POST.
+// invoke key, sends it as a script message with reply to a handler of its own world (after its
+// document greeted the host once through pane-ipc://localhost/greet, which tells it the web
+// view's identity to put into each message); the handler checks the transport (ipc_call.h) and
+// passes the call to the RuntimeHost, whose answer completes the message. A POST of the call to
+// pane-ipc://localhost/ takes the same road.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -31,10 +34,12 @@ void register_ipc_scheme(WebKitWebContext* context, RuntimeHost& host,
                          std::function<std::string(WebKitWebView*)> label_of);
 
 /// Adds the page API scripts of `context` (page world, every frame) and the sender holding
-/// `invoke_key` (isolated world, top frame only) to a content manager, both at document start.
+/// `invoke_key` (isolated world, top frame only) to a content manager, both at document start,
+/// and the sender's message handler (isolated world only), whose calls go to the host given to
+/// register_ipc_scheme() for `web_context` (which must have been called; else a fatal error).
 /// Attaching twice to one manager (related views share it) does no harm.
-void attach_bridge_scripts(WebKitUserContentManager* manager, const std::string& invoke_key,
-                           const AppContext& context);
+void attach_bridge_scripts(WebKitWebContext* web_context, WebKitUserContentManager* manager,
+                           const std::string& invoke_key, const AppContext& context);
 
 /// Hands one message of the host (a JSON text, see pane/events.h) to the page API of the top
 /// frame's current document, through its sender, which passes it on only when that document's

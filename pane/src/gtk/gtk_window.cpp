@@ -38,7 +38,8 @@ Result<std::unique_ptr<GtkWebWindow>> GtkWebWindow::create(WindowSettings settin
     WebKitUserContentManager* manager =
         webkit_web_view_get_user_content_manager(window->web_view_.get());
     // The framework's page API first, so the application's own page scripts can use it.
-    attach_bridge_scripts(manager, services.invoke_key, *services.app_context);
+    attach_bridge_scripts(services.web_context, manager, services.invoke_key,
+                          *services.app_context);
     add_page_scripts(manager, window->settings_.page_scripts);
   }
   gtk_container_add(GTK_CONTAINER(window->window_.get()), GTK_WIDGET(window->web_view_.get()));

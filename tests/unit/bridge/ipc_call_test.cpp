@@ -95,8 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         TransportCase{"NoWebViewOfOurs", [](IpcRequest& r) { r.webview_label.clear(); }, false},
         TransportCase{"NoOrigin", [](IpcRequest& r) { r.origin.reset(); }, false},
         TransportCase{"NoDocumentUrl", [](IpcRequest& r) { r.document_url.reset(); }, false},
-        // The identity goes back into a script, so only its exact form passes.
-        TransportCase{"NoDocumentIdentity", [](IpcRequest& r) { r.document.reset(); }, false},
+        // The host drops a call without the identity after its key check; one that is there
+        // goes back into a script, so only its exact form passes.
+        TransportCase{"NoDocumentIdentity", [](IpcRequest& r) { r.document.reset(); }, true},
         TransportCase{"ShortDocumentIdentity", [](IpcRequest& r) { r.document = "0123abcd"; },
                       false},
         TransportCase{"UppercaseDocumentIdentity",
@@ -149,6 +150,75 @@ INSTANTIATE_TEST_SUITE_P(
                       false},
         TransportCase{"UnparsableDocumentUrl", [](IpcRequest& r) { r.document_url = "not a url"; },
                       false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- script messages of the sender ------------------------------------------------------------
+
+constexpr const char* kDocument = "0123456789abcdef0123456789abcdef";
+constexpr const char* kView = "fedcba9876543210fedcba9876543210";
+
+std::string message_text(const std::string& url, const std::string& body) {
+  return std::string("0123abcd\n") + kView + "\n" + kDocument + "\n" + url + "\n" + body;
+}
+
+TEST(BridgeMessageTest, SplitsIntoItsLinesAndKeepsTheBodyWhole) {
+  auto message = split_bridge_message(message_text("https://www.morvo.example/tools?x=1#top",
+                                                   "{\"cmd\":\"a\",\"args\":\"x\\ny\"}\n"));
+  ASSERT_TRUE(message) << message.error().message;
+  EXPECT_EQ(message->key, "0123abcd");
+  EXPECT_EQ(message->webview, kView);
+  EXPECT_EQ(message->document, kDocument);
+  EXPECT_EQ(message->document_url, "https://www.morvo.example/tools?x=1#top");
+  EXPECT_EQ(message->body, "{\"cmd\":\"a\",\"args\":\"x\\ny\"}\n");
+  for (const char* text : {"", "key", "key\nview\ndocument\nurl"}) {
+    EXPECT_FALSE(split_bridge_message(text)) << text;
+  }
+}
+
+struct MessageCase {
+  const char* name;
+  std::string document_url;
+  std::string document;
+  std::string label;
+  std::string webview_uri;
+  bool accepted;
+};
+
+class BridgeMessageCheckTest : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(BridgeMessageCheckTest, AcceptsOnlyTheMainDocumentOfAKnownWebView) {
+  const auto& c = GetParam();
+  BridgeMessage message{"0123abcd", kView, c.document, c.document_url, "{}"};
+  auto call = accept_bridge_message(message, c.label, c.webview_uri);
+  EXPECT_EQ(call.ok(), c.accepted) << (call ? "accepted" : call.error().message);
+  if (call) {
+    EXPECT_EQ(call->webview_label, c.label);
+    EXPECT_EQ(call->document, c.document);
+    EXPECT_EQ(call->document_url, c.document_url);
+    EXPECT_EQ(call->key, "0123abcd");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, BridgeMessageCheckTest,
+    ::testing::Values(
+        MessageCase{"ServicePage", "https://www.morvo.example/a#b", kDocument, "child-1",
+                    "https://www.morvo.example/a", true},
+        MessageCase{"LocalPage", "pane://localhost/index.html", kDocument, "main",
+                    "pane://localhost/index.html", true},
+        // The host drops it after the key check.
+        MessageCase{"NoDocumentIdentity", "https://www.morvo.example/", "", "main",
+                    "https://www.morvo.example/", true},
+        MessageCase{"MalformedDocumentIdentity", "https://www.morvo.example/", "0123')", "main",
+                    "https://www.morvo.example/", false},
+        // The identity named no web view of ours (or one that is gone).
+        MessageCase{"UnknownWebView", "https://www.morvo.example/", kDocument, "",
+                    "https://www.morvo.example/", false},
+        // The web view shows another site now: the sender's document was replaced.
+        MessageCase{"ReplacedDocument", "https://www.morvo.example/", kDocument, "main",
+                    "https://elsewhere.example/", false},
+        MessageCase{"OpaqueDocument", "about:blank", kDocument, "main", "about:blank", false},
+        MessageCase{"UnparsableDocumentUrl", "not a url", kDocument, "main", "not a url", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -59,6 +59,18 @@ TEST_F(PageCallTest, TheRightKeyIsAnswered) {
   EXPECT_EQ(answer->payload, "handled");
 }
 
+TEST_F(PageCallTest, ACallWithTheKeyButNoDocumentIdentityIsDroppedUnanswered) {
+  for (const std::string& document : {std::string(), std::string("0123abcd")}) {
+    ::testing::internal::CaptureStderr();
+    auto answer = runtime().page_call("main", kLocalPage, "window_control", {{"action", "drag"}},
+                                      std::nullopt, document);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(answer.has_value()) << document;
+    EXPECT_NE(err.find("without its document's identity"), std::string::npos) << err;
+  }
+  EXPECT_EQ(handler_calls_, 0);
+}
+
 // --- bounds of the body ------------------------------------------------------------------------
 
 /// {"cmd":"nothing","args":[[...]]} nested to `depth` levels in all.

@@ -25,7 +25,7 @@ class FakeElement {
 /// One document with a page world and an isolated world. `answer(request)` gives the fake
 /// IPC response: {resolved, payload} or null for a dropped call.
 function makePage({answer = () => ({resolved: true, payload: 'null'}), senders = 1, timer = setTimeout,
-                   top = true, randomByte = 0xab} = {}) {
+                   top = true, randomByte = 0xab, messages = null} = {}) {
   const document = new FakeDocument();
   const requests = [];
   const page = vm.createContext({document, CustomEvent, Element: FakeElement, setTimeout: timer});
@@ -66,10 +66,19 @@ function makePage({answer = () => ({resolved: true, payload: 'null'}), senders =
     XMLHttpRequest: FakeXMLHttpRequest,
     crypto: {getRandomValues: (bytes) => bytes.fill(randomByte)},
   });
+  // The engine's handler of the sender's world, when the test gives one: `messages(text)` answers.
+  const posted = [];
+  if (messages !== null) {
+    isolated.webkit = {messageHandlers: {pane: {postMessage: (text) => {
+      posted.push(text);
+      return new Promise((resolve) => setImmediate(resolve)).then(() => messages(text));
+    }}}};
+  }
   for (let i = 0; i < senders; ++i) {
     vm.runInContext(SENDER.replace('@PANE_INVOKE_KEY@', KEY), isolated);
   }
-  return {page, isolated, document, requests, api: page.__PANE__, identity: documentOf(randomByte)};
+  return {page, isolated, document, requests, posted, api: page.__PANE__,
+    identity: documentOf(randomByte)};
 }
 
 async function settled(promise) {
@@ -234,6 +243,52 @@ test('a host message for another document never reaches the page world', () => {
   isolated.__paneBridgeDeliver(identity, message);
   assert.equal(seen.length, 1);
   assert.equal(hostEvents.length, 1);
+});
+
+const VIEW = 'fe'.repeat(16);
+
+/// A page whose sender has the message handler; the greeting is answered `greeting`.
+function messagePage({greeting = {resolved: true, payload: VIEW}, messages}) {
+  return makePage({
+    answer: (request) => (request.url.endsWith('/greet') ? greeting : {resolved: true, payload: '"by post"'}),
+    messages,
+  });
+}
+
+test('with the message handler, a document greets once and then sends messages', async () => {
+  const {api, requests, posted, identity} = messagePage({
+    messages: (text) => '1:' + JSON.stringify(JSON.parse(text.split('\n')[4]).args.n),
+  });
+  // Calls made before the greeting is answered wait for it.
+  const outcomes = await Promise.all([1, 2, 3].map((n) => settled(api.invoke('echo', {n}))));
+  assert.deepEqual(outcomes, [{resolved: 1}, {resolved: 2}, {resolved: 3}]);
+  assert.deepEqual(await settled(api.invoke('echo', {n: 4})), {resolved: 4});
+  assert.equal(requests.length, 1);
+  assert.equal(requests[0].url, 'pane-ipc://localhost/greet');
+  assert.equal(requests[0].headers['X-Pane-Key'], KEY);
+  assert.equal(requests[0].headers['X-Pane-Document'], identity);
+  assert.equal(posted.length, 4);
+  const [key, view, document, url, body] = posted[0].split('\n');
+  assert.deepEqual([key, view, document, url], [KEY, VIEW, identity, PAGE_URL]);
+  assert.deepEqual(JSON.parse(body), {cmd: 'echo', args: {n: 1}});
+});
+
+test('a rejected or malformed message answer, or a failed greeting, leaves the call unsettled', async () => {
+  const answers = [() => '0:"refused"', () => 'x', () => 7, () => Promise.reject(new Error('dropped'))];
+  const outcomes = [];
+  for (const answer of answers) {
+    const {api} = messagePage({messages: answer});
+    outcomes.push(await settled(api.invoke('x')));
+  }
+  assert.deepEqual(outcomes, [{rejected: 'refused'}, 'pending', 'pending', 'pending']);
+  for (const greeting of [null, {resolved: true, payload: 'not an identity'}]) {
+    const {api, posted, requests} = messagePage({greeting, messages: () => '1:1'});
+    assert.equal(await settled(api.invoke('x')), 'pending');
+    // The next call greets again.
+    assert.equal(await settled(api.invoke('y')), 'pending');
+    assert.equal(requests.length, 2);
+    assert.equal(posted.length, 0);
+  }
 });
 
 const MARKED = {'data-pane-drag-region': ''};
