@@ -47,10 +47,12 @@ GroupAnswer GroupHarness::call(std::string_view command, nlohmann::json args,
   if (group == nullptr) return answer;
   // From the document the web view shows now, as the bridge would hand it over.
   MockWindow* window = runtime().window(webview);
+  GrantList grants;
+  grants.push_back(grant_for(origin));
   InvokeRequest request{"plugin:" + std::string(command),
                         WebView(handle(), std::string(webview)),
                         std::move(args),
-                        {grant_for(origin)},
+                        std::move(grants),
                         Responder([&answer](bool resolved, nlohmann::json payload) {
                           answer.resolved = resolved;
                           answer.payload = std::move(payload);
