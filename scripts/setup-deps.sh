@@ -12,9 +12,10 @@ BUILD="build-essential cmake ninja-build pkg-config libwebkit2gtk-4.1-dev libgtk
 RUN="ca-certificates fonts-wqy-microhei"
 # Test: pytest, a virtual X server with a window manager and its tools, screenshots, a session
 # bus, and what the private test network is made with (iproute2, util-linux's unshare, mount);
-# desktop-file-validate checks the desktop shortcut's entry; pgrep (procps) finds the client by name.
+# desktop-file-validate and gio (libglib2.0-bin) check and launch the desktop shortcut's entry;
+# pgrep (procps) finds the client by name.
 TEST="python3 python3-pytest python3-pytest-timeout xvfb openbox xdotool wmctrl x11-utils openssl
-  imagemagick dbus-daemon iproute2 util-linux mount desktop-file-utils procps"
+  imagemagick dbus-daemon iproute2 util-linux mount desktop-file-utils libglib2.0-bin procps"
 
 missing=
 for package in $BUILD $RUN $TEST; do
