@@ -16,10 +16,11 @@ BUILD="build-essential cmake ninja-build pkg-config libwebkit2gtk-4.1-dev libgtk
 # Run: a font for the Chinese texts of the dialogs and pages, the CA bundle the web engine trusts.
 RUN="ca-certificates fonts-wqy-microhei"
 # Test: Node for the page script tests, pytest, a virtual X server with a window manager and its
-# tools, screenshots, a session bus, the desktop entry validator, pgrep (procps) to find the client
-# by name, and what the private test network is made with (iproute2, util-linux's unshare, mount).
+# tools, screenshots, a session bus, desktop-file-validate and gio (libglib2.0-bin) to check and
+# launch the desktop shortcut's entry, pgrep (procps) to find the client by name, and what the
+# private test network is made with (iproute2, util-linux's unshare, mount).
 TEST="nodejs python3 python3-pytest python3-pytest-timeout xvfb openbox xdotool wmctrl x11-utils openssl
-  imagemagick dbus-daemon desktop-file-utils procps iproute2 util-linux mount"
+  imagemagick dbus-daemon desktop-file-utils libglib2.0-bin procps iproute2 util-linux mount"
 
 missing=
 for package in $BUILD $RUN $TEST; do

@@ -87,22 +87,34 @@ def program(request, client_binary, tmp_path):
 
 @pytest.mark.parametrize("program", ["build", "Morvo's PDF $HOME `x` \"q\" 100%"], indirect=True,
                          ids=["build-folder", "awkward-folder"])
-def test_the_first_start_puts_a_launcher_on_the_desktop(service, launch, home, program):
+def test_the_first_start_puts_a_launcher_on_the_desktop(service, launch, home, xsession, program):
     client = launch([program])
-    client.wait_for_window()
+    main = client.wait_for_window()
     entry = wait_for_entry(home.desktop / ENTRY)
 
     fields = entry_fields(entry.read_text(encoding="utf-8"))
     assert fields["Type"] == "Application"
     assert fields["Name"] == "MorvoPDF"
     assert fields["Comment"] == "MorvoPDF - 在线PDF转换与处理工具"
-    assert fields["Exec"].startswith('"'), "the program path is quoted"
-    assert exec_argv(fields["Exec"]) == [str(program)]
+    if "%" in str(program):
+        # GIO would look for a file named with "%%": the path reaches the shell as an argument.
+        assert exec_argv(fields["Exec"]) == ["/bin/sh", "-c", 'exec "$0"', str(program)]
+    else:
+        assert fields["Exec"].startswith('"'), "the program path is quoted"
+        assert exec_argv(fields["Exec"]) == [str(program)]
     assert unescape_string(fields["Path"]) == str(program.parent)
     assert entry.stat().st_mode & stat.S_IXUSR, "the launcher is executable"
     validation = subprocess.run(["desktop-file-validate", str(entry)], capture_output=True, text=True)
-    assert "error:" not in validation.stdout, validation.stdout
+    assert validation.returncode == 0 and "error:" not in validation.stdout, validation.stdout
     assert sorted(p.name for p in home.desktop.iterdir()) == [ENTRY], "no temporary file is left"
+
+    # The launcher works: started through GIO, the program shows its window again.
+    xsession.close_window(main)
+    assert client.wait_exit(60) == 0
+    via_gio = launch(["gio", "launch", str(entry)])
+    xsession.wait_for(lambda: next((w for w in xsession.client_windows() if xsession.title(w) == "MorvoPDF"),
+                                   None), 90, what="the window of the program started through GIO")
+    assert via_gio.wait_exit(30) == 0
 
 
 def test_a_launcher_already_there_is_kept_and_a_removed_one_comes_back(service, launch_client, home, xsession,
