@@ -35,13 +35,16 @@ SCROLL_JS = """
 addEventListener('load', function () {
   setTimeout(function () {
     var times = [], frames = %d, step = %d;
+    // The client's title bar makes the body the scrolling box; elsewhere the document scrolls.
+    var box = getComputedStyle(document.body).overflowY === 'auto' ? document.body
+                                                                   : document.scrollingElement;
     function frame(t) {
       times.push(t);
-      scrollBy(0, step);
+      box.scrollTop += step;
       if (times.length < frames) { requestAnimationFrame(frame); return; }
       var gaps = [];
       for (var i = 1; i < times.length; i++) gaps.push(times[i] - times[i - 1]);
-      __e2eReport('scrolled', {gaps: gaps, scrollY: scrollY});
+      __e2eReport('scrolled', {gaps: gaps, scrollY: box.scrollTop});
     }
     requestAnimationFrame(frame);
   }, 1000);
