@@ -13,7 +13,6 @@ naming each with --client (for example the hardware-acceleration policy before a
 import argparse
 import os
 import pathlib
-import signal
 import statistics
 import sys
 import tempfile
@@ -27,7 +26,7 @@ from harness import client as client_mod  # noqa: E402
 from harness import hostnames, netns, pages  # noqa: E402
 from harness.fake_service import FakeService  # noqa: E402
 from harness.xsession import XSession  # noqa: E402
-from startup_bench import process_tree  # noqa: E402
+from startup_bench import process_tree, run_inside_namespace  # noqa: E402
 
 FRAMES = 600
 STEP_PX = 24
@@ -35,13 +34,16 @@ SCROLL_JS = """
 addEventListener('load', function () {
   setTimeout(function () {
     var times = [], frames = %d, step = %d;
+    // The client's title bar makes the body the scrolling box; elsewhere the document scrolls.
+    var box = getComputedStyle(document.body).overflowY === 'auto' ? document.body
+                                                                   : document.scrollingElement;
     function frame(t) {
       times.push(t);
-      scrollBy(0, step);
+      box.scrollTop += step;
       if (times.length < frames) { requestAnimationFrame(frame); return; }
       var gaps = [];
       for (var i = 1; i < times.length; i++) gaps.push(times[i] - times[i - 1]);
-      __e2eReport('scrolled', {gaps: gaps, scrollY: scrollY});
+      __e2eReport('scrolled', {gaps: gaps, scrollY: box.scrollTop});
     }
     requestAnimationFrame(frame);
   }, 1000);
@@ -126,11 +128,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=3, help="rounds, each running every program once")
     parser.add_argument("--client", action="append", help="LABEL=PATH of a client binary (repeatable)")
-    args = parser.parse_args()
-    if not netns.inside():
-        return netns.run([sys.executable, str(pathlib.Path(__file__).resolve()), *sys.argv[1:]])
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    return bench(args)
+    return run_inside_namespace(__file__, bench, parser.parse_args())
 
 
 if __name__ == "__main__":

@@ -194,6 +194,14 @@ def bench(args):
     return 0
 
 
+def run_inside_namespace(script, body, args):
+    """body(args) inside the end-to-end tests' private namespace, which `script` enters first."""
+    if not netns.inside():
+        return netns.run([sys.executable, str(pathlib.Path(script).resolve()), *sys.argv[1:]])
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    return body(args)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=7, help="measured runs per program (default 7)")
@@ -201,11 +209,7 @@ def main():
     parser.add_argument("--settle", type=float, default=2.0, help="seconds between load and the memory reading")
     parser.add_argument("--json", help="also write every run's figures to this file")
     parser.add_argument("--no-chromium", action="store_true", help="leave Chromium out even where installed")
-    args = parser.parse_args()
-    if not netns.inside():
-        return netns.run([sys.executable, str(pathlib.Path(__file__).resolve()), *sys.argv[1:]])
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    return bench(args)
+    return run_inside_namespace(__file__, bench, parser.parse_args())
 
 
 if __name__ == "__main__":

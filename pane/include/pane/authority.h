@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -55,7 +54,9 @@ class UrlMatchSubject {
   /// Protocol, username, password, hostname, port, pathname, search, hash.
   std::array<std::string_view, kComponentCount> components_;
   std::array<char, 8> port_text_{};
-  bool has_line_terminator_ = false;
+  std::string_view href_;
+  /// Scanned only once a pattern's components all matched: unknown (-1), no (0), yes (1).
+  mutable signed char line_terminator_ = -1;
 };
 
 /// A WHATWG URL Pattern, built from a constructor string ("https://*.example.com"); absent or
@@ -149,11 +150,25 @@ class CommandAuthority {
   GrantList find_matching_grants_locked(std::string_view command, std::string_view window_label,
                                         std::string_view webview_label, const Caller& caller) const;
 
-  /// A table's keys by hash, referring into the table (never changed after construction), so a
-  /// call's lookup compares one key instead of one per level of the tree.
-  using GrantIndex =
-      std::unordered_map<std::string_view, const std::vector<std::shared_ptr<const CommandGrant>>*>;
-  static GrantIndex index(const GrantedCommandTable& table);
+  using Grants = std::vector<std::shared_ptr<const CommandGrant>>;
+
+  /// A table's keys in an open-addressing hash table that refers into the table (which never
+  /// changes after construction), so a lookup hashes the name once and compares one key instead
+  /// of one per level of the tree.
+  class GrantIndex {
+   public:
+    explicit GrantIndex(const GrantedCommandTable& table);
+    const Grants* find(std::string_view command) const;
+
+   private:
+    struct Slot {
+      std::uint64_t hash = 0;
+      std::string_view key;
+      const Grants* grants = nullptr;
+    };
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+  };
 
   mutable std::mutex mutex_;
   PermissionManifestTable manifests_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -21,6 +22,9 @@ class GrantList {
   using iterator = const_iterator;
 
   GrantList() = default;
+  GrantList(std::initializer_list<value_type> grants) {
+    for (const value_type& grant : grants) push_back(grant);
+  }
   GrantList(const GrantList&) = default;
   GrantList& operator=(const GrantList&) = default;
   GrantList(GrantList&& other) noexcept

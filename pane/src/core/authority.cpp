@@ -1,5 +1,7 @@
 #include "pane/authority.h"
 
+#include <cstring>
+
 namespace pane {
 namespace {
 
@@ -43,6 +45,33 @@ bool grant_admits(const CommandGrant& grant, std::string_view window_label,
          origin_matches(grant.caller_origin, caller, url);
 }
 
+std::uint64_t load_word(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Command names are short and share their "plugin:<group>|" start, so every byte counts: eight at
+// a time, the last word overlapping the one before.
+std::uint64_t hash_name(std::string_view name) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t hash = name.size() * kMultiplier;
+  const auto mix = [&hash](std::uint64_t word) {
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  };
+  if (name.size() < 8) {
+    std::uint64_t word = 0;
+    if (!name.empty()) std::memcpy(&word, name.data(), name.size());
+    mix(word);
+    return hash;
+  }
+  std::size_t at = 0;
+  for (; at + 8 < name.size(); at += 8) mix(load_word(name.data() + at));
+  mix(load_word(name.data() + name.size() - 8));
+  return hash;
+}
+
 }  // namespace
 
 Caller classify_caller(const Url& page_url) {
@@ -57,11 +86,27 @@ bool grant_matches(const CommandGrant& grant, std::string_view window_label,
   return grant_admits(grant, window_label, webview_label, caller, url);
 }
 
-CommandAuthority::GrantIndex CommandAuthority::index(const GrantedCommandTable& table) {
-  GrantIndex index;
-  index.reserve(table.size());
-  for (const auto& [key, grants] : table) index.emplace(key, &grants);
-  return index;
+CommandAuthority::GrantIndex::GrantIndex(const GrantedCommandTable& table) {
+  if (table.empty()) return;
+  std::size_t capacity = 8;
+  while (capacity < 2 * table.size()) capacity *= 2;  // at most half full
+  slots_.resize(capacity);
+  mask_ = capacity - 1;
+  for (const auto& [key, grants] : table) {
+    const std::uint64_t hash = hash_name(key);
+    std::size_t at = hash & mask_;
+    while (slots_[at].grants != nullptr) at = (at + 1) & mask_;
+    slots_[at] = Slot{hash, key, &grants};
+  }
+}
+
+const CommandAuthority::Grants* CommandAuthority::GrantIndex::find(std::string_view command) const {
+  if (slots_.empty()) return nullptr;
+  const std::uint64_t hash = hash_name(command);
+  for (std::size_t at = hash & mask_; slots_[at].grants != nullptr; at = (at + 1) & mask_) {
+    if (slots_[at].hash == hash && slots_[at].key == command) return slots_[at].grants;
+  }
+  return nullptr;
 }
 
 CommandAuthority::CommandAuthority(PermissionManifestTable manifests, GrantedCommandTable granted,
@@ -69,8 +114,8 @@ CommandAuthority::CommandAuthority(PermissionManifestTable manifests, GrantedCom
     : manifests_(std::move(manifests)),
       granted_(std::move(granted)),
       denied_(std::move(denied)),
-      granted_index_(index(granted_)),
-      denied_index_(index(denied_)),
+      granted_index_(granted_),
+      denied_index_(denied_),
       app_permissions_present_(app_permissions_present) {}
 
 std::optional<std::vector<std::shared_ptr<const CommandGrant>>>
@@ -87,15 +132,15 @@ GrantList CommandAuthority::find_matching_grants_locked(std::string_view command
                                                         std::string_view webview_label,
                                                         const Caller& caller) const {
   CallerUrl url(caller);
-  if (auto denied = denied_index_.find(command); denied != denied_index_.end()) {
-    for (const auto& grant : *denied->second) {
+  if (const Grants* denied = denied_index_.find(command)) {
+    for (const auto& grant : *denied) {
       if (grant && grant_admits(*grant, window_label, webview_label, caller, url)) return {};
     }
   }
   GrantList kept;
-  const auto granted = granted_index_.find(command);
-  if (granted == granted_index_.end()) return kept;
-  for (const auto& grant : *granted->second) {
+  const Grants* granted = granted_index_.find(command);
+  if (granted == nullptr) return kept;
+  for (const auto& grant : *granted) {
     if (grant && grant_admits(*grant, window_label, webview_label, caller, url)) {
       kept.push_back(grant);
     }

@@ -238,18 +238,19 @@ UrlMatchSubject::UrlMatchSubject(const Url& url) {
   static_assert(kComponentCount == detail::kComponentCount);
   components_ = {url.scheme(), url.username(), url.password(),    text(url.host()),
                  port,         url.path(),     text(url.query()), text(url.fragment())};
-  has_line_terminator_ = has_line_terminator(url.str());
+  href_ = url.str();
 }
 
 bool UrlPattern::matches(const Url& url) const { return matches(UrlMatchSubject(url)); }
 
 bool UrlPattern::matches(const UrlMatchSubject& url) const {
-  if (!compiled_ || url.has_line_terminator_) return false;
+  if (!compiled_) return false;
   const auto& p = compiled_->pieces;
   for (std::size_t i = 0; i < detail::kComponentCount; ++i) {
     if (!compiled_->any[i] && !detail::match_pieces(p[i], url.components_[i])) return false;
   }
-  return true;
+  if (url.line_terminator_ < 0) url.line_terminator_ = has_line_terminator(url.href_) ? 1 : 0;
+  return url.line_terminator_ == 0;
 }
 
 }  // namespace pane
