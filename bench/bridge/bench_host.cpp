@@ -65,6 +65,8 @@ int run_bench_page(int& argc, char**& argv, const BenchPage& page,
   int status = 1;
   static const std::array<std::string_view, 1> api_scripts{pane::page_api_script()};
   pane::AppContext context;
+  // As in the client's configuration: the page API is injected only while this is on.
+  context.configuration.global_script_api = true;
   context.global_api_scripts = api_scripts;
   const std::string key = pane::AppBuilder().invoke_key();
   auto core = std::make_shared<pane::detail::AppCore>(
