@@ -116,8 +116,7 @@ void GtkWebWindow::build_web_view(WebKitWebView* opener) {
 
   if (settings_.user_agent) {
     WebKitSettings* web_settings = webkit_web_view_get_settings(web_view_.get());
-    // The whole text, nothing appended. A pop-up shares the opener's settings object, so an equal
-    // text is left alone rather than written again.
+    // The whole text, nothing appended; an equal text is left alone rather than written again.
     const char* current = webkit_settings_get_user_agent(web_settings);
     if (current == nullptr || *settings_.user_agent != current) {
       webkit_settings_set_user_agent(web_settings, settings_.user_agent->c_str());
