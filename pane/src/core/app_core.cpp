@@ -1,10 +1,10 @@
 #include "app_core.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "pane/bridge.h"
 #include "pane/fatal.h"
+#include "pane/random.h"
 #include "pane/web_view.h"
 #include "pane/window.h"
 
@@ -173,27 +173,8 @@ std::string_view operation_name(const WindowOperation& op) {
 
 // --- AppBuilder and the run ------------------------------------------------------------------
 
-namespace {
-
-std::string random_invoke_key() {
-  // 256 bits from the system's generator, hex-encoded.
-  std::string key;
-  unsigned char bytes[32];
-  FILE* f = std::fopen("/dev/urandom", "rb");
-  bool filled = f != nullptr && std::fread(bytes, 1, sizeof bytes, f) == sizeof bytes;
-  if (f != nullptr) std::fclose(f);
-  if (!filled) fatal_error("the system's random generator is unavailable");
-  static const char* hex = "0123456789abcdef";
-  for (unsigned char b : bytes) {
-    key.push_back(hex[b >> 4]);
-    key.push_back(hex[b & 15]);
-  }
-  return key;
-}
-
-}  // namespace
-
-AppBuilder::AppBuilder() : invoke_key_(random_invoke_key()) {}
+// 256 bits.
+AppBuilder::AppBuilder() : invoke_key_(random_hex(32)) {}
 
 AppBuilder& AppBuilder::set_invoke_handler(InvokeHandler handler) {
   invoke_handler_ = std::move(handler);

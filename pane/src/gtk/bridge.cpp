@@ -1,7 +1,6 @@
 #include "bridge.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "main_tasks.h"
 #include "pane/bridge.h"
 #include "pane/fatal.h"
+#include "pane/random.h"
 
 namespace pane::embedded {
 extern const std::string_view bridge_world_js;
@@ -138,22 +138,6 @@ PageReply reply_through(std::shared_ptr<Pending> pending) {
 
 // --- which web view a message came from ------------------------------------------------------
 
-/// 128 random bits from the system's generator, as lowercase hex.
-std::string random_identity() {
-  unsigned char bytes[16];
-  FILE* f = std::fopen("/dev/urandom", "rb");
-  const bool filled = f != nullptr && std::fread(bytes, 1, sizeof bytes, f) == sizeof bytes;
-  if (f != nullptr) std::fclose(f);
-  if (!filled) fatal_error("the system's random generator is unavailable");
-  static const char* hex = "0123456789abcdef";
-  std::string text;
-  for (unsigned char b : bytes) {
-    text.push_back(hex[b >> 4]);
-    text.push_back(hex[b & 15]);
-  }
-  return text;
-}
-
 /// A random identity for each web view that greeted, which its documents' senders put into
 /// their messages; an identity is forgotten with its web view. Main context only.
 class ViewIdentities {
@@ -170,7 +154,7 @@ class ViewIdentities {
       if (known == view) return identity;
     }
     g_object_weak_ref(G_OBJECT(view), forget, this);
-    return views_.emplace(random_identity(), view).first->first;
+    return views_.emplace(random_hex(16), view).first->first;
   }
 
   WebKitWebView* find(const std::string& identity) const {
